@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "logging/LogFile.h"
+
+namespace tessel {
+
+// Log levels: the number decides filtering, the name is printed in the entry.
+using LogSeverity = std::int32_t;
+namespace LogLevel {
+constexpr LogSeverity Critical = 0;
+constexpr LogSeverity Error = 1;
+constexpr LogSeverity Warning = 2;
+constexpr LogSeverity Information = 3;
+constexpr LogSeverity Debug = 4;
+}  // namespace LogLevel
+
+// Size above which a log file is moved aside to its ".bak" generation.
+constexpr std::int64_t kLogFileSizeLimit = 10485760;
+
+// "Critical", "Error", "Warning", "Information" or "Debug"; any value outside
+// 0..4 is named "Critical".
+const char* LogLevelName(LogSeverity level);
+
+// The log of one connection: "<data folder>/<prefix>TesselLog.log".
+// Entries with a level above the threshold are dropped. Log() never throws and
+// never reports a failed write: a log that cannot be written loses the entry.
+class Logger {
+public:
+    Logger(std::string prefix, std::int64_t sizeLimit, LogSeverity threshold);
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    void Log(LogSeverity level, const std::string& message) noexcept;
+    void Log(LogSeverity level, const char* message) noexcept;
+
+    const std::string& Prefix() const { return prefix_; }
+    const std::string& Path() const { return file_.Path(); }
+    LogSeverity Threshold() const { return threshold_; }
+
+private:
+    std::string prefix_;
+    LogSeverity threshold_;
+    std::mutex lock_;
+    LogFile file_;
+};
+
+// Writes one entry into "<data folder>/<prefix>TesselLog.log" under the
+// process-wide default-log lock, with no threshold. The export guards use it
+// with prefix "Verdanta". Never throws.
+void LogToDefaultFile(LogSeverity level, const std::string& message, const std::string& prefix) noexcept;
+
+// The path of a log file for the given prefix in the data folder.
+std::string LogFilePath(const std::string& prefix);
+
+}  // namespace tessel
