@@ -1,0 +1,47 @@
+#include "logging/DataFolder.h"
+
+#include "platform/FileSystem.h"
+
+namespace tessel {
+
+std::string DataFolder()
+{
+    const std::optional<std::string> machineFolder = platform::MachineDataFolder();
+    if (!machineFolder) {
+        return std::string();
+    }
+    std::string folder = *machineFolder;
+    folder += platform::kPathSeparator;
+    folder += "Kovane";
+    folder += platform::kPathSeparator;
+    folder += "Tessel";
+    if (!platform::PathExists(folder)) {
+        MakeDirectoryTree(folder);
+    }
+    return folder;
+}
+
+bool MakeDirectoryTree(const std::string& requested)
+{
+    if (requested.size() > platform::MaxPathLength()) {
+        return false;
+    }
+    std::string path = requested;
+    if (path.size() > 1 && path.back() == platform::kPathSeparator) {
+        path.pop_back();
+    }
+    // An empty path is the current directory, which exists.
+    if (path.empty() || platform::PathExists(path) || platform::IsFileSystemRoot(requested)) {
+        return true;
+    }
+    const std::string parent = platform::ParentPath(path);
+    if (parent == path) {
+        return false;
+    }
+    if (!MakeDirectoryTree(parent)) {
+        return false;
+    }
+    return platform::CreateDirectory(path);
+}
+
+}  // namespace tessel

@@ -1,0 +1,62 @@
+#include "logging/Logger.h"
+
+#include <optional>
+
+#include "logging/DataFolder.h"
+#include "platform/FileSystem.h"
+
+namespace tessel {
+
+const char* LogLevelName(LogSeverity level)
+{
+    switch (level) {
+    case LogLevel::Error: return "Error";
+    case LogLevel::Warning: return "Warning";
+    case LogLevel::Information: return "Information";
+    case LogLevel::Debug: return "Debug";
+    default: return "Critical";
+    }
+}
+
+std::string LogFilePath(const std::string& prefix)
+{
+    return DataFolder() + platform::kPathSeparator + prefix + "TesselLog.log";
+}
+
+Logger::Logger(std::string prefix, std::int64_t sizeLimit, LogSeverity threshold)
+    : prefix_(std::move(prefix)), threshold_(threshold), file_(LogFilePath(prefix_), sizeLimit)
+{
+}
+
+void Logger::Log(LogSeverity level, const char* message) noexcept
+{
+    if (level > threshold_) {
+        return;
+    }
+    AppendLogEntry(lock_, file_, level, message != nullptr ? message : "");
+}
+
+void Logger::Log(LogSeverity level, const std::string& message) noexcept
+{
+    Log(level, message.c_str());
+}
+
+void LogToDefaultFile(LogSeverity level, const std::string& message, const std::string& prefix) noexcept
+{
+    // Made on first use and kept until the library unloads. The path is built
+    // anew each time, so a changed data folder is followed.
+    static std::mutex lock;
+    static std::optional<LogFile> file;
+    try {
+        const std::string path = LogFilePath(prefix);
+        std::lock_guard<std::mutex> guard(lock);
+        if (!file || file->Path() != path) {
+            file.emplace(path, kLogFileSizeLimit);
+        }
+        file->AppendLogEntry(level, message.c_str());
+    } catch (...) {
+        // The entry is lost; the caller is not told.
+    }
+}
+
+}  // namespace tessel

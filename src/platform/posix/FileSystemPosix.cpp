@@ -1,0 +1,72 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace tessel::platform {
+
+std::size_t MaxPathLength()
+{
+    return PATH_MAX - 1;
+}
+
+std::optional<std::string> MachineDataFolder()
+{
+    // Off Windows there is no shell folder; PROGRAMDATA names one when set.
+    const char* configured = std::getenv("PROGRAMDATA");
+    if (configured != nullptr && *configured != '\0') {
+        return std::string(configured);
+    }
+    return std::string("/var/lib");
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+bool IsFileSystemRoot(const std::string& path)
+{
+    return path == "/";
+}
+
+bool CreateDirectory(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::optional<std::int64_t> FileSize(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string ParentPath(const std::string& path)
+{
+    const std::size_t separator = path.rfind(kPathSeparator);
+    if (separator == std::string::npos) {
+        return std::string();
+    }
+    return path.substr(0, separator + 1);
+}
+
+}  // namespace tessel::platform
