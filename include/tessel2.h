@@ -1,0 +1,449 @@
+/*
+ * tessel2.h - the interface of the Verdanta data-source adapter.
+ *
+ * A host loads the adapter library and drives it only through the functions
+ * declared here. It opens a connection by configuration name, walks a
+ * two-level browse tree (connection -> nodes -> tags), reads values into value
+ * vectors and frees what it was handed.
+ *
+ * Conventions that hold for every function below:
+ *
+ *  - Every tessel2_ function returns a tessel2_status (TESSEL2_OK and the
+ *    other codes below). UpdateVerdantaConfiguration returns nothing.
+ *  - Arguments are tested first, in the order they are listed, and the first
+ *    failed test returns TESSEL2_INVALID_ARGUMENT before any work is done.
+ *  - Results are stored through out pointers only on TESSEL2_OK; on any other
+ *    code they are left untouched. (tessel2_stringCopy is the one exception:
+ *    it stores the needed length before it can return TESSEL2_BUFFER_TOO_SMALL.)
+ *  - Handles are opaque 32-bit values. Zero never names an object. A handle
+ *    that was freed, that belongs to a closed connection, that names another
+ *    kind of object or that was never handed out is recognised and answered
+ *    with TESSEL2_INVALID_ARGUMENT.
+ *  - Times are signed 32-bit seconds since 1970-01-01 00:00:00 UTC. A
+ *    negative time or interval is refused with TESSEL2_INVALID_ARGUMENT.
+ *    Times handed back are the low 32 bits of the adapter's 64-bit times.
+ *  - Texts passed in are zero-terminated narrow (8-bit, UTF-8) strings whose
+ *    bytes are passed on unchanged.
+ *  - Tag lists are an array of `count` non-zero tag handles; position i of
+ *    the array is position i of every value vector that the call returns or
+ *    consumes. A zero array, a zero count or a zero entry gives
+ *    TESSEL2_INVALID_ARGUMENT before anything is read or written.
+ *  - Every string and vector handle handed to the host belongs to the host,
+ *    who frees it with tessel2_stringFree or tessel2_vectorFree, before or
+ *    after the connection it came from is closed. Node and tag handles belong
+ *    to their connection and become invalid when it is closed.
+ *  - Failures of the work beneath a function are caught; the function writes
+ *    one line "<function>: Operation failed." to the default log file
+ *    (VerdantaTesselLog.log in the adapter's data folder) and returns
+ *    TESSEL2_FAILED. No failure leaves a function in any other way.
+ *  - The adapter starts no thread. Nothing guards one connection, or one
+ *    string or vector handle, against calls from two threads at once; calls
+ *    on distinct handles may run on any threads concurrently.
+ *  - The adapter holds at most TESSEL2_MAX_HANDLES handles at a time (of all
+ *    kinds together). A function that would need another handle when the
+ *    table is full returns TESSEL2_FAILED and stores nothing.
+ */
+#ifndef TESSEL2_H
+#define TESSEL2_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define TESSEL2_CALL __cdecl
+#  define TESSEL2_ENTRY_CALL __stdcall
+   /* The DLL's exports come from its module-definition file. */
+#  define TESSEL2_API
+#else
+#  define TESSEL2_CALL
+#  define TESSEL2_ENTRY_CALL
+#  if defined(__GNUC__)
+#    define TESSEL2_API __attribute__((visibility("default")))
+#  else
+#    define TESSEL2_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Types
+ * ------------------------------------------------------------------------- */
+
+/* The result of every tessel2_ function. */
+typedef uint32_t tessel2_status;
+
+#define TESSEL2_OK 0u                 /* success */
+#define TESSEL2_FAILED 1u             /* the operation failed (logged), or a cell does not hold the requested kind of value */
+#define TESSEL2_INVALID_ARGUMENT 2u   /* a zero, stale or foreign handle or pointer, an index out of range, a zero count, a negative time, a vector of the wrong length */
+#define TESSEL2_NOT_SUPPORTED 3u      /* the operation is not supported */
+#define TESSEL2_BUFFER_TOO_SMALL 4u   /* the caller's buffer is too small (tessel2_stringCopy) */
+
+/* Opaque handles; zero never names an object. */
+typedef uint32_t tessel2_connection;
+typedef uint32_t tessel2_node;
+typedef uint32_t tessel2_tag;
+typedef uint32_t tessel2_string;
+typedef uint32_t tessel2_vector;
+
+/* Seconds since 1970-01-01 00:00:00 UTC. */
+typedef int32_t tessel2_time;
+
+/* What a cell of a value vector holds (tessel2_vectorGetType). */
+typedef uint32_t tessel2_value_type;
+
+#define TESSEL2_VALUE_EMPTY 0u  /* no value */
+#define TESSEL2_VALUE_TEXT 1u   /* a text (tessel2_vectorGetString) */
+#define TESSEL2_VALUE_FLOAT 2u  /* a 32-bit float (tessel2_vectorGetFloat) */
+
+/* The longest vector the adapter holds, in cells. */
+#define TESSEL2_MAX_VECTOR_LENGTH 0x3FFFFFFFu
+
+/* How many handles of all kinds may exist at one time. */
+#define TESSEL2_MAX_HANDLES 0x00FFFFFFu
+
+/* ---------------------------------------------------------------------------
+ * Library
+ * ------------------------------------------------------------------------- */
+
+/* Does nothing; returns TESSEL2_OK. Calling it is optional. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_initialize(void);
+
+/* Does nothing; returns TESSEL2_OK. Calling it is optional. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_uninitialize(void);
+
+/*
+ * Stores in *identity a new string holding "VerdantaTessel (<build date>
+ * <build time>)", for example "VerdantaTessel (Dec  1 2020 10:14:50)".
+ * The caller frees the string with tessel2_stringFree.
+ * Returns TESSEL2_INVALID_ARGUMENT when identity is NULL.
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_getIdentity(tessel2_string* identity);
+
+/*
+ * Runs the configuration dialog for the configuration `name` in a separate
+ * process and waits for it to end, then stores in *result a new string
+ * holding the same name (whether or not the dialog saved anything). The
+ * caller frees it with tessel2_stringFree.
+ * Returns TESSEL2_INVALID_ARGUMENT when a pointer is NULL, or when the name
+ * cannot name a configuration file (a path separator or a control character)
+ * or is too long for a command line; no process is started then.
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_updateConfiguration(const char* name, tessel2_string* result);
+
+/*
+ * The entry point of the configuration dialog process. `commandLine` is the
+ * configuration name. Shows the dialog, and saves the data source, user name
+ * and password when it is closed with OK. Not meant to be called by hosts.
+ */
+TESSEL2_API void TESSEL2_ENTRY_CALL UpdateVerdantaConfiguration(void* window, void* instance,
+                                                                const char* commandLine, int32_t showCommand);
+
+/* ---------------------------------------------------------------------------
+ * Connections and the browse tree
+ * ------------------------------------------------------------------------- */
+
+/*
+ * Opens the connection of configuration `name`: reads (or first creates)
+ * its configuration file, opens its database and builds its nodes and tags.
+ * Stores the handle in *connection; close it with tessel2_connectionClose.
+ * A database that cannot be opened still gives a connection, with no nodes.
+ * Returns TESSEL2_INVALID_ARGUMENT when a pointer is NULL; TESSEL2_FAILED when
+ * building the connection fails (nothing is stored).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionOpen(const char* name, tessel2_connection* connection);
+
+/*
+ * Destroys the connection with all its nodes and tags and closes its
+ * database. Node and tag handles of the connection become invalid; string and
+ * vector handles stay valid. A zero handle is accepted. Returns TESSEL2_OK,
+ * or TESSEL2_INVALID_ARGUMENT for a non-zero handle that names no open
+ * connection.
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionClose(tessel2_connection connection);
+
+/* Stores the number of nodes of the connection in *count.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetNumNodes(tessel2_connection connection, uint32_t* count);
+
+/* Stores the node at `index` of the connection's node list in *node. The
+ * node belongs to the connection. Returns TESSEL2_INVALID_ARGUMENT for a zero
+ * argument or an index not below the node count. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetNode(tessel2_connection connection, uint32_t index,
+                                                                  tessel2_node* node);
+
+/* Stores the current time in *time.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument; TESSEL2_FAILED on a
+ * failure (logged). */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetCurrentTime(tessel2_connection connection,
+                                                                         tessel2_time* time);
+
+/* Stores in *name a new string holding the node's name (its AG path, or the
+ * configured name of an aggregated batch node); the caller frees it.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetName(tessel2_node node, tessel2_string* name);
+
+/* Stores 0 in *count: nodes have no child nodes.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNumNodes(tessel2_node node, uint32_t* count);
+
+/* Nodes have no child nodes: always returns TESSEL2_INVALID_ARGUMENT and
+ * looks at no argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNode(tessel2_node node, uint32_t index, tessel2_node* child);
+
+/* Stores the node's number of tags in *count.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNumTags(tessel2_node node, uint32_t* count);
+
+/* Stores the tag at `index` of the node's tag order in *tag. The tag belongs
+ * to the connection. Returns TESSEL2_INVALID_ARGUMENT for a zero argument or
+ * an index not below the tag count. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetTag(tessel2_node node, uint32_t index, tessel2_tag* tag);
+
+/*
+ * Stores the start and end times of batch `batch` known at `time` in *start
+ * and *end (-1, cut to 32 bits, for a time that is not known).
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero node, batch, start or end, or a
+ * negative time; TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetBatchTimes(tessel2_node node, const char* batch,
+                                                                  tessel2_time time, tessel2_time* start,
+                                                                  tessel2_time* end);
+
+/*
+ * Stores in *batches a new vector with one text cell per batch active between
+ * `from` and `to`. Each cell holds the batch identifier, a zero byte, the
+ * start time in decimal, a zero byte and the end time in decimal ("-1" for a
+ * batch that has not ended); read it with tessel2_vectorGetString and
+ * tessel2_stringCopy, which keep the zero bytes. The vector may have length 0.
+ * The caller frees it with tessel2_vectorFree.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero node or out pointer, a negative
+ * time, or `to` earlier than `from`; TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetActiveBatches(tessel2_node node, tessel2_time from,
+                                                                     tessel2_time to, tessel2_vector* batches);
+
+/* Stores in *name a new string holding the tag's name; the caller frees it.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetName(tessel2_tag tag, tessel2_string* name);
+
+/* Stores the current time in *time.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument; TESSEL2_FAILED on a
+ * failure (logged). */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetUpdateTime(tessel2_tag tag, tessel2_time* time);
+
+/* ---------------------------------------------------------------------------
+ * Reading
+ *
+ * Every read returns new vectors that the caller frees with
+ * tessel2_vectorFree. Numbers arrive as 32-bit floats, texts and dates as
+ * text, missing values as empty cells. When the database cannot be opened the
+ * reads send nothing and return TESSEL2_OK with empty cells. On any code other
+ * than TESSEL2_OK no vector is handed out.
+ * ------------------------------------------------------------------------- */
+
+/*
+ * Stores in *values a new vector with one cell per tag: the tags' current
+ * values. Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists";
+ * TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadCurrentData(tessel2_connection connection,
+                                                                          const tessel2_tag* tags, uint32_t count,
+                                                                          tessel2_vector* values);
+
+/* tessel2_connectionReadHistoricalDataEx with interval 0 and one row. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadHistoricalData(tessel2_connection connection,
+                                                                             const tessel2_tag* tags, uint32_t count,
+                                                                             tessel2_time time,
+                                                                             tessel2_vector* rows);
+
+/*
+ * Reads the tags on the time grid start, start + interval, ...,
+ * start + (rowCount - 1) * interval. Stores rowCount new vectors in
+ * rows[0..rowCount-1] (an array the caller provides), row r holding one cell
+ * per tag: the last value at or before grid time r.
+ * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", and for a NULL rows,
+ * a negative start or interval or a zero rowCount; TESSEL2_FAILED on a
+ * failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadHistoricalDataEx(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time start,
+    tessel2_time interval, uint32_t rowCount, tessel2_vector* rows);
+
+/* tessel2_connectionReadBatchDataEx at the current time. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchData(tessel2_connection connection,
+                                                                        const tessel2_tag* tags, uint32_t count,
+                                                                        const char* batch, tessel2_vector* values);
+
+/*
+ * Stores in *values a new vector with the values of the tags in batch `batch`
+ * as known at `time`.
+ * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", and for a NULL batch
+ * or values or a negative time; TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchDataEx(tessel2_connection connection,
+                                                                          const tessel2_tag* tags, uint32_t count,
+                                                                          const char* batch, tessel2_time time,
+                                                                          tessel2_vector* values);
+
+/*
+ * Stores count new vectors in vectors[0..count-1] (an array the caller
+ * provides): vector i holds the discrete (replicate) values of tag i in batch
+ * `batch`.
+ * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", and for a NULL batch
+ * or vectors or a negative time; TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadDiscreteData(tessel2_connection connection,
+                                                                           const tessel2_tag* tags, uint32_t count,
+                                                                           const char* batch, tessel2_time time,
+                                                                           tessel2_vector* vectors);
+
+/* ---------------------------------------------------------------------------
+ * Writing
+ *
+ * The adapter does not write to the database. The historical and batch
+ * writes check their arguments, log that writing is not implemented and
+ * return TESSEL2_OK; the discrete write is not supported. The vectors passed
+ * in stay the caller's.
+ * ------------------------------------------------------------------------- */
+
+/* tessel2_connectionWriteHistoricalDataEx with interval 0, one row and the
+ * one vector `row`. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteHistoricalData(tessel2_connection connection,
+                                                                              const tessel2_tag* tags,
+                                                                              uint32_t count, tessel2_time time,
+                                                                              tessel2_vector row);
+
+/*
+ * Checks the arguments and each row's vector (one cell per tag) just before
+ * that row; writes nothing.
+ * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", for a NULL rows, a
+ * zero rowCount, a negative start or interval, or a row vector that is zero
+ * or of the wrong length; TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteHistoricalDataEx(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time start,
+    tessel2_time interval, uint32_t rowCount, const tessel2_vector* rows);
+
+/* tessel2_connectionWriteBatchDataEx at the current time. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteBatchData(tessel2_connection connection,
+                                                                         const tessel2_tag* tags, uint32_t count,
+                                                                         const char* batch, tessel2_vector values);
+
+/*
+ * Checks the arguments; writes nothing.
+ * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", for a NULL batch, a
+ * zero vector or one whose length differs from count, or a negative time;
+ * TESSEL2_FAILED on a failure (logged).
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteBatchDataEx(tessel2_connection connection,
+                                                                           const tessel2_tag* tags, uint32_t count,
+                                                                           const char* batch, tessel2_time time,
+                                                                           tessel2_vector values);
+
+/* Not supported: always returns TESSEL2_NOT_SUPPORTED, whatever the
+ * arguments. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteDiscreteData(tessel2_connection connection,
+                                                                           const tessel2_tag* tags, uint32_t count,
+                                                                           const char* batch, tessel2_time time,
+                                                                           const tessel2_vector* vectors);
+
+/* ---------------------------------------------------------------------------
+ * Strings
+ *
+ * A string is a byte sequence with a length and no terminator of its own; it
+ * may hold zero bytes.
+ * ------------------------------------------------------------------------- */
+
+/* Stores in *string a new string holding the bytes of `text` up to its
+ * terminator. The caller frees it with tessel2_stringFree.
+ * Returns TESSEL2_INVALID_ARGUMENT when a pointer is NULL; TESSEL2_FAILED
+ * when memory or handles run out. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_stringCreate(const char* text, tessel2_string* string);
+
+/*
+ * Copies the string's bytes into `buffer`. On entry *size is the buffer's
+ * capacity in bytes; on return it is the string's length (also when the
+ * result is TESSEL2_BUFFER_TOO_SMALL). Exactly `length` bytes are copied and
+ * no terminating zero is written: the caller ends the text itself.
+ *
+ * Returns, in this order of tests:
+ *  TESSEL2_INVALID_ARGUMENT  string or size is zero (nothing stored);
+ *  TESSEL2_BUFFER_TOO_SMALL  capacity below the length (buffer untouched);
+ *  TESSEL2_OK                the length is 0 (buffer untouched, may be NULL);
+ *  TESSEL2_INVALID_ARGUMENT  buffer is NULL;
+ *  TESSEL2_OK                the bytes were copied.
+ * A caller that does not know the length calls first with capacity 0.
+ */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_stringCopy(tessel2_string string, char* buffer, uint32_t* size);
+
+/* Frees the string. A zero handle is accepted and ignored. Returns
+ * TESSEL2_OK, or TESSEL2_INVALID_ARGUMENT for a non-zero handle that names no
+ * string. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_stringFree(tessel2_string string);
+
+/* ---------------------------------------------------------------------------
+ * Value vectors
+ *
+ * An ordered sequence of cells, each empty, a 32-bit float or a text.
+ * Indexed calls refuse an index not below the length with
+ * TESSEL2_INVALID_ARGUMENT.
+ * ------------------------------------------------------------------------- */
+
+/* Stores in *vector a new vector of `length` empty cells. The caller frees it
+ * with tessel2_vectorFree.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero length, a length above
+ * TESSEL2_MAX_VECTOR_LENGTH or a NULL vector; TESSEL2_FAILED when memory or
+ * handles run out. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorCreate(uint32_t length, tessel2_vector* vector);
+
+/* Frees the vector and its cells. A zero handle is accepted and ignored.
+ * Returns TESSEL2_OK, or TESSEL2_INVALID_ARGUMENT for a non-zero handle that
+ * names no vector. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorFree(tessel2_vector vector);
+
+/* Stores the number of cells in *length.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetLength(tessel2_vector vector, uint32_t* length);
+
+/* Stores the kind of cell `index` (TESSEL2_VALUE_EMPTY, _TEXT or _FLOAT) in
+ * *type. Returns TESSEL2_INVALID_ARGUMENT for a zero argument or an index out
+ * of range. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetType(tessel2_vector vector, uint32_t index,
+                                                              tessel2_value_type* type);
+
+/* Stores the float of cell `index` in *value, bit for bit.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument or an index out of
+ * range; TESSEL2_FAILED when the cell does not hold a float. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetFloat(tessel2_vector vector, uint32_t index, float* value);
+
+/* Stores in *string a new string holding a copy of the text of cell `index`,
+ * zero bytes included; the caller frees it with tessel2_stringFree.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero argument or an index out of
+ * range; TESSEL2_FAILED when the cell does not hold a text, or when memory or
+ * handles run out. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetString(tessel2_vector vector, uint32_t index,
+                                                                tessel2_string* string);
+
+/* Cell `index` holds `value` from now on.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero vector or an index out of
+ * range. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetFloat(tessel2_vector vector, uint32_t index, float value);
+
+/* Cell `index` holds a copy of the bytes of `text` up to its terminator.
+ * Returns TESSEL2_INVALID_ARGUMENT for a zero vector or text or an index out
+ * of range (the cell is left as it was); TESSEL2_FAILED when memory runs
+ * out. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetString(tessel2_vector vector, uint32_t index,
+                                                                const char* text);
+
+/* Cell `index` is emptied. Returns TESSEL2_INVALID_ARGUMENT for a zero vector
+ * or an index out of range. */
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetNull(tessel2_vector vector, uint32_t index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESSEL2_H */

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "interface/HandleTable.h"
+#include "interface/ValueVector.h"
+#include "tessel2.h"
+
+// Typed access to the handle table for the exports.
+namespace tessel {
+
+inline std::string* FindString(tessel2_string handle)
+{
+    return HandleTable::Instance().Find<std::string>(HandleKind::String, handle);
+}
+
+inline ValueVector* FindVector(tessel2_vector handle)
+{
+    return HandleTable::Instance().Find<ValueVector>(HandleKind::Vector, handle);
+}
+
+// Hands a new string to the host; throws on lack of memory or handles.
+inline tessel2_string HandOutString(std::string text)
+{
+    return HandleTable::Instance().AddOwned(HandleKind::String, std::make_unique<std::string>(std::move(text)));
+}
+
+// Hands a vector to the host; throws on lack of handles.
+inline tessel2_vector HandOutVector(std::unique_ptr<ValueVector> vector)
+{
+    return HandleTable::Instance().AddOwned(HandleKind::Vector, std::move(vector));
+}
+
+}  // namespace tessel

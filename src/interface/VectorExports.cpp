@@ -1,0 +1,126 @@
+// The value-vector exports.
+
+#include "interface/ExportGuard.h"
+#include "interface/Handles.h"
+#include "tessel2.h"
+
+using namespace tessel;
+
+namespace {
+
+// The vector behind a handle when `index` names one of its cells.
+ValueVector* FindCell(tessel2_vector vector, uint32_t index)
+{
+    ValueVector* found = vector != 0 ? FindVector(vector) : nullptr;
+    return found != nullptr && index < found->Length() ? found : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorCreate(uint32_t length, tessel2_vector* vector)
+{
+    if (length == 0 || length > ValueVector::kMaxLength || vector == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    return RunGuarded("tessel2_vectorCreate: Operation failed.", [&] {
+        *vector = HandOutVector(std::make_unique<ValueVector>(length));
+        return TESSEL2_OK;
+    });
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorFree(tessel2_vector vector)
+{
+    if (vector == 0) {
+        return TESSEL2_OK;
+    }
+    return HandleTable::Instance().Remove(HandleKind::Vector, vector) ? TESSEL2_OK : TESSEL2_INVALID_ARGUMENT;
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetLength(tessel2_vector vector, uint32_t* length)
+{
+    const ValueVector* found = vector != 0 ? FindVector(vector) : nullptr;
+    if (found == nullptr || length == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    *length = static_cast<uint32_t>(found->Length());
+    return TESSEL2_OK;
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetType(tessel2_vector vector, uint32_t index,
+                                                              tessel2_value_type* type)
+{
+    const ValueVector* found = FindCell(vector, index);
+    if (found == nullptr || type == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    *type = static_cast<tessel2_value_type>(found->TypeAt(index));
+    return TESSEL2_OK;
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetFloat(tessel2_vector vector, uint32_t index, float* value)
+{
+    const ValueVector* found = FindCell(vector, index);
+    if (found == nullptr || value == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    const float* cell = std::get_if<float>(&found->At(index));
+    if (cell == nullptr) {
+        return TESSEL2_FAILED;
+    }
+    *value = *cell;
+    return TESSEL2_OK;
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetString(tessel2_vector vector, uint32_t index,
+                                                                tessel2_string* string)
+{
+    const ValueVector* found = FindCell(vector, index);
+    if (found == nullptr || string == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    const std::string* cell = std::get_if<std::string>(&found->At(index));
+    if (cell == nullptr) {
+        return TESSEL2_FAILED;
+    }
+    return RunGuarded("tessel2_vectorGetString: Operation failed.", [&] {
+        *string = HandOutString(*cell);
+        return TESSEL2_OK;
+    });
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetFloat(tessel2_vector vector, uint32_t index, float value)
+{
+    ValueVector* found = FindCell(vector, index);
+    if (found == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    found->SetFloat(index, value);
+    return TESSEL2_OK;
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetString(tessel2_vector vector, uint32_t index,
+                                                                const char* text)
+{
+    ValueVector* found = FindCell(vector, index);
+    if (found == nullptr || text == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    return RunGuarded("tessel2_vectorSetString: Operation failed.", [&] {
+        found->SetText(index, std::string(text));
+        return TESSEL2_OK;
+    });
+}
+
+TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetNull(tessel2_vector vector, uint32_t index)
+{
+    ValueVector* found = FindCell(vector, index);
+    if (found == nullptr) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    found->SetEmpty(index);
+    return TESSEL2_OK;
+}
+
+}  // extern "C"
