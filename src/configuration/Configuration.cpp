@@ -1,0 +1,236 @@
+#include "configuration/Configuration.h"
+
+#include <memory>
+
+#include <boost/format.hpp>
+#include <tinyxml.h>
+
+#include "common/Exception.h"
+#include "configuration/ConfigurationXml.h"
+#include "configuration/ConnectionText.h"
+#include "configuration/Credentials.h"
+#include "configuration/CredentialsKey.h"
+#include "configuration/SecureWipe.h"
+#include "configuration/SettingNumber.h"
+#include "logging/DataFolder.h"
+#include "platform/FileSystem.h"
+
+namespace tessel {
+
+namespace xml = configuration_xml;
+
+namespace {
+
+// Shown instead of the stored credentials, whatever their content or length.
+constexpr char kMaskedValue[] = "********";
+
+std::string PrefixFor(const std::string& connectionText) {
+    // Checked before the logger exists, so that a refused text creates no
+    // folder and no file.
+    if (!IsValidConnectionText(connectionText)) {
+        throw Exception(
+            "Configuration: The connection name must not contain a path separator ('/' or '\\') or a control "
+            "character.");
+    }
+    return kConfigurationFilePrefix + connectionText;
+}
+
+}  // namespace
+
+std::string ConfigurationFilePath(const std::string& prefix) {
+    return ConfigurationFilePath(DataFolder(), prefix);
+}
+
+std::string ConfigurationFilePath(const std::string& dataFolder, const std::string& prefix) {
+    if (dataFolder.empty()) {
+        throw Exception(
+            (boost::format("ConfigurationFilePath: The data folder could not be determined, so there is no place for "
+                           "%1%Configuration.xml.") %
+             prefix)
+                .str());
+    }
+    return (boost::format("%1%%2%%3%Configuration.xml") % dataFolder % platform::kPathSeparator % prefix).str();
+}
+
+Configuration::Configuration(const std::string& connectionText)
+    : logger_(PrefixFor(connectionText), kLogFileSizeLimit, tessel::LogLevel::Debug),
+      configurationPath_(ConfigurationFilePath(logger_.Prefix())) {
+    if (!platform::PathExists(configurationPath_)) {
+        Save();
+        logger_.Log(tessel::LogLevel::Information,
+                    "Default configuration created. You must manually complete the settings in the XML-file using a "
+                    "text editor. See the Tessel user guide for instructions.");
+    }
+    Load();
+}
+
+void Configuration::FailLoad(const std::string& message) {
+    logger_.Log(tessel::LogLevel::Error, message);
+    throw Exception(message);
+}
+
+void Configuration::Load() {
+    TiXmlDocument document;
+    if (const auto failure = xml::LoadFile(configurationPath_, document)) {
+        FailLoad((boost::format("The configuration file could not be loaded. It is not a valid XML file. Row %1%, "
+                                "column %2%: %3%") %
+                  failure->row % failure->column % failure->description)
+                     .str());
+    }
+    logger_.Log(tessel::LogLevel::Information, "Configuration: Xml-document opened.");
+
+    // A well-formed document without the settings element is most likely the
+    // wrong file; it is refused like a malformed one rather than read as
+    // all defaults.
+    const TiXmlElement* settings = document.FirstChildElement("settings");
+    if (settings == nullptr) {
+        FailLoad("The configuration file could not be loaded. It has no settings element.");
+    }
+
+    std::map<std::string, std::string> values = ReadSettings(settings);
+    ApplySettings(values);
+    auto credentials = values.find("Credentials");
+    if (credentials != values.end()) {
+        SecureWipe(credentials->second);
+    }
+
+    if (const TiXmlElement* agPaths = settings->FirstChildElement("agpaths")) {
+        agPaths_ = xml::ReadAGPathList(*agPaths);
+    }
+    if (const TiXmlElement* discreteTags = settings->FirstChildElement("discretetags")) {
+        discreteTags_ = xml::ReadDiscreteTagList(*discreteTags);
+    }
+    aggregatedBatchNodes_ = xml::ReadAggregatedBatchNodeList(*settings);
+}
+
+std::map<std::string, std::string> Configuration::ReadSettings(const TiXmlElement* element) {
+    std::map<std::string, std::string> values;
+    if (element == nullptr) {
+        return values;
+    }
+    for (const TiXmlElement* setting = element->FirstChildElement("setting"); setting != nullptr;
+         setting = setting->NextSiblingElement("setting")) {
+        const char* key = setting->Attribute("key");
+        const char* value = setting->Attribute("value");
+        if (key == nullptr || value == nullptr) {
+            continue;
+        }
+        values[key] = value;
+        const std::string keyText(key);
+        logger_.Log(tessel::LogLevel::Debug, (boost::format("Configuration: Key:%1%, Value:%2%") % keyText %
+                                              (keyText == "Credentials" ? kMaskedValue : value))
+                                                 .str());
+    }
+    return values;
+}
+
+void Configuration::ApplySettings(const std::map<std::string, std::string>& settings) {
+    const auto find = [&settings](const char* key) -> const std::string* {
+        const auto found = settings.find(key);
+        return found != settings.end() ? &found->second : nullptr;
+    };
+    if (const std::string* value = find("LogFileSize")) {
+        logFileSize_ = static_cast<std::uint32_t>(AtoiValue(*value));
+    }
+    if (const std::string* value = find("LogLevel")) {
+        logLevel_ = AtoiValue(*value);
+    }
+    if (const std::string* value = find("DSN")) {
+        dsn_ = *value;
+    }
+    if (const std::string* value = find("Credentials"); value != nullptr && !value->empty()) {
+        std::string userName;
+        std::string password;
+        std::string checkText;
+        DecryptCredentials(*value, userName, password, checkText);
+        if (checkText == kCredentialsCheckText) {
+            userName_.swap(userName);
+            password_.swap(password);
+        } else {
+            userName_.clear();
+            password_.clear();
+        }
+        SecureWipe(userName);
+        SecureWipe(password);
+    }
+    if (const std::string* value = find("QueryTimeout")) {
+        queryTimeout_ = static_cast<std::uint32_t>(AtoiValue(*value));
+    }
+    if (const std::string* value = find("StartTimeField")) {
+        startTimeField_ = *value;
+    }
+    if (const std::string* value = find("StopTimeField")) {
+        stopTimeField_ = *value;
+    }
+}
+
+void Configuration::DecryptCredentials(const std::string& stored, std::string& userName, std::string& password,
+                                       std::string& checkText) {
+    try {
+        auto fields = DecipherCredentials(stored, CredentialsKey());
+        if (fields) {
+            userName.swap(fields->userName);
+            password.swap(fields->password);
+            checkText.swap(fields->checkText);
+            SecureWipe(fields->password);
+        }
+    } catch (const Exception& failure) {
+        logger_.Log(tessel::LogLevel::Error, (boost::format("Decrypt error (%1%)") % failure.Message()).str());
+    }
+}
+
+void Configuration::Save() {
+    std::string credentials;
+    if (!userName_.empty() || !password_.empty()) {
+        try {
+            credentials = EncryptCredentials(userName_, password_, kCredentialsCheckText);
+        } catch (const Exception& failure) {
+            // Without a usable key the credentials can be neither enciphered
+            // nor dropped silently, so nothing is written.
+            logger_.Log(tessel::LogLevel::Error,
+                        (boost::format("Configuration::Save: %1%; the configuration was not saved.") %
+                         failure.Message())
+                            .str());
+            throw Exception((boost::format("Failed to save configuration to %1%") % configurationPath_).str(),
+                            failure);
+        }
+    }
+
+    TiXmlDocument document;
+    document.LinkEndChild(std::make_unique<TiXmlDeclaration>("1.0", "", "").release());
+    auto settingsOwner = std::make_unique<TiXmlElement>("settings");
+    TiXmlElement& settings = *settingsOwner;
+    document.LinkEndChild(settingsOwner.release());
+
+    xml::AppendSetting(settings, "LogFileSize", std::to_string(logFileSize_));
+    xml::AppendSetting(settings, "LogLevel", std::to_string(logLevel_));
+    xml::AppendSetting(settings, "DSN", dsn_);
+    xml::AppendSetting(settings, "Credentials", credentials);
+    xml::AppendSetting(settings, "QueryTimeout", std::to_string(queryTimeout_));
+    xml::AppendSetting(settings, "StartTimeField", startTimeField_);
+    xml::AppendSetting(settings, "StopTimeField", stopTimeField_);
+
+    if (!agPaths_.empty()) {
+        xml::AppendAGPaths(settings, agPaths_);
+    } else {
+        xml::AppendAGPathsSample(settings);
+    }
+    if (!discreteTags_.empty()) {
+        xml::AppendDiscreteTags(settings, discreteTags_);
+    } else {
+        xml::AppendDiscreteTagsSample(settings);
+    }
+    if (!aggregatedBatchNodes_.empty()) {
+        xml::AppendAggregatedBatchNodes(settings, aggregatedBatchNodes_);
+    } else {
+        xml::AppendAggregatedBatchNodeSample(settings);
+    }
+
+    if (!document.SaveFile(configurationPath_.c_str())) {
+        throw Exception((boost::format("Failed to save configuration to %1%") % configurationPath_).str());
+    }
+    logger_.Log(tessel::LogLevel::Information,
+                (boost::format("Configuration saved to %1%") % configurationPath_).str());
+}
+
+}  // namespace tessel
