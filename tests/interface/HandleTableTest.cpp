@@ -1,0 +1,170 @@
+// The handle table, and cells whose texts hold zero bytes, in process: the
+// exports are linked in statically so a test can place such a text in a
+// vector the way the reads do.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "interface/HandleTable.h"
+#include "interface/ValueVector.h"
+#include "tessel2.h"
+
+namespace {
+
+using tessel::HandleKind;
+using tessel::HandleTable;
+using tessel::ValueVector;
+
+struct Counted {
+    explicit Counted(int& destroyed) : destroyed_(destroyed) {}
+    ~Counted() { ++destroyed_; }
+    int& destroyed_;
+};
+
+TEST(HandleTable, HandlesAreNonZeroUniqueAndKindChecked)
+{
+    HandleTable& table = HandleTable::Instance();
+    int destroyed = 0;
+    std::set<std::uint32_t> seen;
+    std::vector<std::uint32_t> handles;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t handle = table.AddOwned(HandleKind::String, std::make_unique<Counted>(destroyed));
+        EXPECT_NE(handle, 0u);
+        EXPECT_TRUE(seen.insert(handle).second);
+        handles.push_back(handle);
+    }
+    for (std::uint32_t handle : handles) {
+        EXPECT_NE(table.Find<Counted>(HandleKind::String, handle), nullptr);
+        EXPECT_EQ(table.Find<Counted>(HandleKind::Vector, handle), nullptr);
+        EXPECT_FALSE(table.Remove(HandleKind::Node, handle));
+        EXPECT_TRUE(table.Remove(HandleKind::String, handle));
+        EXPECT_FALSE(table.Remove(HandleKind::String, handle));
+    }
+    EXPECT_EQ(destroyed, 1000);
+}
+
+TEST(HandleTable, BorrowedObjectsAreNotDestroyed)
+{
+    HandleTable& table = HandleTable::Instance();
+    int destroyed = 0;
+    {
+        Counted object(destroyed);
+        const std::uint32_t handle = table.AddBorrowed(HandleKind::Tag, &object);
+        EXPECT_EQ(table.Find<Counted>(HandleKind::Tag, handle), &object);
+        EXPECT_TRUE(table.Remove(HandleKind::Tag, handle));
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(HandleTable, AReusedSlotGetsANewGenerationEveryTime)
+{
+    // Freeing and adding again reuses the same slot; across 300 rounds the
+    // generation wraps, yet the previous handle never comes back at once.
+    HandleTable& table = HandleTable::Instance();
+    int object = 0;
+    std::uint32_t previous = table.AddBorrowed(HandleKind::Vector, &object);
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_TRUE(table.Remove(HandleKind::Vector, previous));
+        const std::uint32_t next = table.AddBorrowed(HandleKind::Vector, &object);
+        ASSERT_NE(next, previous);
+        ASSERT_NE(next, 0u);
+        EXPECT_EQ(table.Find<int>(HandleKind::Vector, previous), nullptr);
+        previous = next;
+    }
+    EXPECT_TRUE(table.Remove(HandleKind::Vector, previous));
+}
+
+TEST(HandleTable, ThreadsAddingAndRemovingDistinctHandlesDoNotInterfere)
+{
+    HandleTable& table = HandleTable::Instance();
+    const std::size_t before = table.Count();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&table] {
+            int object = 0;
+            for (int i = 0; i < 20000; ++i) {
+                const std::uint32_t handle = table.AddBorrowed(HandleKind::String, &object);
+                if (table.Find<int>(HandleKind::String, handle) != &object || !table.Remove(HandleKind::String, handle)) {
+                    ADD_FAILURE() << "handle " << handle << " lost";
+                    return;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(table.Count(), before);
+}
+
+// The text of an active-batch cell: identifier, zero byte, start, zero
+// byte, end.
+const std::string kActiveBatch("B-17\0" "1401234567\0" "-1", 18);
+
+TEST(ZeroBytes, ATextCellKeepsEveryByteThroughGetStringAndCopy)
+{
+    auto vector = std::make_unique<ValueVector>();
+    vector->AppendText(kActiveBatch);
+    const std::uint32_t handle = HandleTable::Instance().AddOwned(HandleKind::Vector, std::move(vector));
+
+    tessel2_string text = 0;
+    ASSERT_EQ(tessel2_vectorGetString(handle, 0, &text), TESSEL2_OK);
+    uint32_t size = 0;
+    ASSERT_EQ(tessel2_stringCopy(text, nullptr, &size), TESSEL2_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, kActiveBatch.size());
+    std::string copy(size, '\0');
+    ASSERT_EQ(tessel2_stringCopy(text, copy.data(), &size), TESSEL2_OK);
+    EXPECT_EQ(copy, kActiveBatch);
+    EXPECT_EQ(tessel2_stringFree(text), TESSEL2_OK);
+    EXPECT_EQ(tessel2_vectorFree(handle), TESSEL2_OK);
+}
+
+TEST(ZeroBytes, AnEmptyVectorFromAReadRefusesEveryIndex)
+{
+    const std::uint32_t handle =
+        HandleTable::Instance().AddOwned(HandleKind::Vector, std::make_unique<ValueVector>());
+    uint32_t length = 9;
+    ASSERT_EQ(tessel2_vectorGetLength(handle, &length), TESSEL2_OK);
+    EXPECT_EQ(length, 0u);
+    tessel2_value_type type = 0;
+    float value = 0;
+    tessel2_string text = 0;
+    EXPECT_EQ(tessel2_vectorGetType(handle, 0, &type), TESSEL2_INVALID_ARGUMENT);
+    EXPECT_EQ(tessel2_vectorGetFloat(handle, 0, &value), TESSEL2_INVALID_ARGUMENT);
+    EXPECT_EQ(tessel2_vectorGetString(handle, 0, &text), TESSEL2_INVALID_ARGUMENT);
+    EXPECT_EQ(tessel2_vectorSetFloat(handle, 0, 1.0f), TESSEL2_INVALID_ARGUMENT);
+    EXPECT_EQ(tessel2_vectorSetString(handle, 0, "x"), TESSEL2_INVALID_ARGUMENT);
+    EXPECT_EQ(tessel2_vectorSetNull(handle, 0), TESSEL2_INVALID_ARGUMENT);
+    EXPECT_EQ(tessel2_vectorFree(handle), TESSEL2_OK);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
+{
+    // In a child whose address space is capped, the largest vector cannot be
+    // allocated: the export must answer 1, not throw or abort.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap {1ul << 30, 1ul << 30};
+        ::setrlimit(RLIMIT_AS, &cap);
+        tessel2_vector vector = 0;
+        const tessel2_status status = tessel2_vectorCreate(TESSEL2_MAX_VECTOR_LENGTH, &vector);
+        ::_exit(status == TESSEL2_FAILED && vector == 0 ? 0 : 10 + static_cast<int>(status));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,53 @@
+// The data folder and the creation of directory trees.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "logging/DataFolder.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::DataFolder;
+using tessel::MakeDirectoryTree;
+
+TEST(DataFolder, IsCreatedUnderProgramData)
+{
+    tessel::testing::TemporaryDataFolder data;
+    ASSERT_FALSE(fs::exists(data.Folder()));
+    EXPECT_EQ(DataFolder(), data.Folder().string());
+    EXPECT_TRUE(fs::is_directory(data.Folder()));
+    // A second call finds it.
+    EXPECT_EQ(DataFolder(), data.Folder().string());
+}
+
+TEST(DataFolder, WithoutProgramDataIsUnderVarLib)
+{
+    tessel::testing::ScopedEnvironment empty("PROGRAMDATA", "");
+    // Only the text is checked here: creating it needs rights the test may
+    // not have, and the text is what the file names are built from.
+    EXPECT_EQ(DataFolder(), "/var/lib/Kovane/Tessel");
+}
+
+TEST(MakeDirectoryTree, CreatesEveryMissingLevel)
+{
+    tessel::testing::TemporaryFolder root;
+    const fs::path deep = root.Path() / "Data" / "Plant" / "Logs";
+    EXPECT_TRUE(MakeDirectoryTree(deep.string() + "/"));
+    EXPECT_TRUE(fs::is_directory(deep));
+    // Existing folders and the root succeed without creating anything.
+    EXPECT_TRUE(MakeDirectoryTree(deep.string()));
+    EXPECT_TRUE(MakeDirectoryTree("/"));
+}
+
+TEST(MakeDirectoryTree, FailsBelowAFileAndForOverlongPaths)
+{
+    tessel::testing::TemporaryFolder root;
+    tessel::testing::WriteFile(root.Path() / "plain", "x");
+    EXPECT_FALSE(MakeDirectoryTree((root.Path() / "plain" / "below").string()));
+    EXPECT_FALSE(MakeDirectoryTree(root.Path().string() + "/" + std::string(5000, 'a')));
+}
+
+}  // namespace

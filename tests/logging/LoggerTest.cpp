@@ -1,0 +1,271 @@
+// Log entries, levels, size-limited rotation, and writers that share a file.
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "logging/Logger.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::Logger;
+using tessel::LogToDefaultFile;
+using tessel::testing::ReadFile;
+using tessel::testing::TemporaryDataFolder;
+using tessel::testing::WriteFile;
+
+constexpr char kBanner[] =
+    "-------------------------------------\n"
+    "Log file size above the limit. Old log file copied to backup file (.bak). New log file started.\n"
+    "-------------------------------------\n\n";
+
+// One entry: header line, message, empty line.
+const std::regex kEntry(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)\] \[TID:(\d+)\] \[(\w+)\]\n)");
+
+struct Entry {
+    std::string level;
+    std::string message;
+    unsigned long threadId;
+};
+
+// Splits a log file into its entries; fails the test on any stray byte.
+std::vector<Entry> ParseEntries(const std::string& text)
+{
+    std::vector<Entry> entries;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::smatch header;
+        const std::string rest = text.substr(position);
+        if (!std::regex_search(rest, header, kEntry, std::regex_constants::match_continuous)) {
+            ADD_FAILURE() << "torn or malformed entry at byte " << position << ": " << rest.substr(0, 80);
+            break;
+        }
+        const std::size_t messageStart = position + header.length(0);
+        const std::size_t end = text.find("\n\n", messageStart);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "entry without its closing empty line at byte " << position;
+            break;
+        }
+        entries.push_back({header[3], text.substr(messageStart, end - messageStart), std::stoul(header[2])});
+        position = end + 2;
+    }
+    return entries;
+}
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(data_.Folder()); }
+
+    TemporaryDataFolder data_;
+    fs::path LogPath(const std::string& prefix) const { return data_.Folder() / (prefix + "TesselLog.log"); }
+};
+
+TEST_F(LoggerTest, AnEntryIsHeaderMessageAndEmptyLine)
+{
+    Logger logger("Verdanta_Line4", tessel::kLogFileSizeLimit, 4);
+    EXPECT_EQ(fs::path(logger.Path()), LogPath("Verdanta_Line4"));
+    logger.Log(3, "OpenDBConnection: Connected.\nsecond line");
+    logger.Log(4, "");
+
+    const std::string text = ReadFile(LogPath("Verdanta_Line4"));
+    const std::regex whole(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d\] \[TID:(\d+)\] \[Information\]\n)"
+                           R"(OpenDBConnection: Connected\.\nsecond line\n\n)"
+                           R"(\[[^\]]+\] \[TID:\d+\] \[Debug\]\n\n\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, whole)) << text;
+    EXPECT_EQ(std::stoul(match[1]), static_cast<unsigned long>(::syscall(SYS_gettid)));
+}
+
+TEST_F(LoggerTest, LevelsAboveTheThresholdAreDroppedAndUnknownLevelsAreCritical)
+{
+    Logger logger("Verdanta_Levels", tessel::kLogFileSizeLimit, 4);
+    for (int level = -1; level <= 5; ++level) {
+        logger.Log(level, "level " + std::to_string(level));
+    }
+    const std::vector<Entry> entries = ParseEntries(ReadFile(LogPath("Verdanta_Levels")));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Critical", "level -1"}, {"Critical", "level 0"},    {"Error", "level 1"},
+        {"Warning", "level 2"},   {"Information", "level 3"}, {"Debug", "level 4"},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].level, expected[i].first);
+        EXPECT_EQ(entries[i].message, expected[i].second);
+    }
+    EXPECT_STREQ(tessel::LogLevelName(100), "Critical");
+    EXPECT_STREQ(tessel::LogLevelName(-7), "Critical");
+
+    Logger quiet("Verdanta_Quiet", tessel::kLogFileSizeLimit, 1);
+    quiet.Log(2, "dropped");
+    quiet.Log(1, "kept");
+    const std::vector<Entry> quietEntries = ParseEntries(ReadFile(LogPath("Verdanta_Quiet")));
+    ASSERT_EQ(quietEntries.size(), 1u);
+    EXPECT_EQ(quietEntries[0].message, "kept");
+}
+
+TEST_F(LoggerTest, AFileOfExactlyTheLimitIsNotRotated)
+{
+    const fs::path path = LogPath("Verdanta_Exact");
+    const std::string old(static_cast<std::size_t>(tessel::kLogFileSizeLimit), 'x');
+    WriteFile(path, old);
+    Logger logger("Verdanta_Exact", tessel::kLogFileSizeLimit, 4);
+    logger.Log(1, "appended");
+
+    EXPECT_FALSE(fs::exists(path.string() + ".bak"));
+    const std::string text = ReadFile(path);
+    ASSERT_GT(text.size(), old.size());
+    EXPECT_EQ(text.compare(0, old.size(), old), 0);
+    const std::vector<Entry> entries = ParseEntries(text.substr(old.size()));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "appended");
+}
+
+TEST_F(LoggerTest, AFileOneByteOverTheLimitMovesToBakAndTheNewFileStartsWithTheBanner)
+{
+    const fs::path path = LogPath("Verdanta_Over");
+    const fs::path backup = path.string() + ".bak";
+    const std::string old = std::string(static_cast<std::size_t>(tessel::kLogFileSizeLimit), 'y') + "z";
+    WriteFile(path, old);
+    WriteFile(backup, "an older generation");
+
+    Logger logger("Verdanta_Over", tessel::kLogFileSizeLimit, 4);
+    logger.Log(1, "first after rotation");
+    logger.Log(1, "second");
+
+    EXPECT_EQ(ReadFile(backup), old);
+    const std::string text = ReadFile(path);
+    ASSERT_EQ(text.compare(0, sizeof kBanner - 1, kBanner), 0) << text.substr(0, 200);
+    const std::vector<Entry> entries = ParseEntries(text.substr(sizeof kBanner - 1));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "first after rotation");
+    EXPECT_EQ(entries[1].message, "second");
+}
+
+TEST_F(LoggerTest, TheLoggerRotatesItsOwnFileWhenItGrowsOverTheLimit)
+{
+    // Each entry takes about 235 bytes: the first two fit under 400 when they
+    // are tested, the third finds the file over the limit.
+    const fs::path path = LogPath("Verdanta_Grow");
+    Logger logger("Verdanta_Grow", 400, 4);
+    logger.Log(1, std::string(180, 'a'));
+    logger.Log(1, std::string(180, 'b'));
+    logger.Log(1, "c");
+    const std::vector<Entry> old = ParseEntries(ReadFile(path.string() + ".bak"));
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[1].message, std::string(180, 'b'));
+    const std::string text = ReadFile(path);
+    ASSERT_EQ(text.compare(0, sizeof kBanner - 1, kBanner), 0);
+    const std::vector<Entry> current = ParseEntries(text.substr(sizeof kBanner - 1));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].message, "c");
+}
+
+TEST_F(LoggerTest, AFileDeletedOrMovedAsideBySomeoneElseIsCreatedAgain)
+{
+    const fs::path path = LogPath("Verdanta_Gone");
+    Logger logger("Verdanta_Gone", tessel::kLogFileSizeLimit, 4);
+    logger.Log(3, "one");
+    fs::remove(path);
+    logger.Log(3, "two");
+    std::vector<Entry> entries = ParseEntries(ReadFile(path));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "two");
+
+    const fs::path aside = data_.Folder() / "moved.log";
+    fs::rename(path, aside);
+    logger.Log(3, "three");
+    entries = ParseEntries(ReadFile(path));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "three");
+    EXPECT_EQ(ParseEntries(ReadFile(aside)).size(), 1u);
+}
+
+TEST_F(LoggerTest, AnotherWriterRotatingTheFileIsFollowed)
+{
+    // Two loggers on one file (two connections of the same name): when one
+    // rotates, the other continues in the new file, not in the backup.
+    const fs::path path = LogPath("Verdanta_Shared");
+    Logger first("Verdanta_Shared", 300, 4);
+    Logger second("Verdanta_Shared", 300, 4);
+    first.Log(1, std::string(300, 'a'));
+    second.Log(1, "from second, rotating");
+    first.Log(1, "from first, after");
+
+    const std::vector<Entry> backup = ParseEntries(ReadFile(path.string() + ".bak"));
+    ASSERT_EQ(backup.size(), 1u);
+    EXPECT_EQ(backup[0].message, std::string(300, 'a'));
+    const std::string text = ReadFile(path);
+    ASSERT_EQ(text.compare(0, sizeof kBanner - 1, kBanner), 0);
+    const std::vector<Entry> current = ParseEntries(text.substr(sizeof kBanner - 1));
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(current[0].message, "from second, rotating");
+    EXPECT_EQ(current[1].message, "from first, after");
+}
+
+TEST_F(LoggerTest, ConcurrentEntriesAreNeverTorn)
+{
+    constexpr int kThreads = 6;
+    constexpr int kEntriesPerThread = 400;
+    Logger first("Verdanta_Busy", tessel::kLogFileSizeLimit, 4);
+    Logger second("Verdanta_Busy", tessel::kLogFileSizeLimit, 4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            Logger& logger = t % 2 == 0 ? first : second;
+            for (int i = 0; i < kEntriesPerThread; ++i) {
+                logger.Log(4, "thread " + std::to_string(t) + " entry " + std::to_string(i) + "\n" +
+                                  std::string(static_cast<std::size_t>(1 + i % 97), 'x'));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::vector<Entry> entries = ParseEntries(ReadFile(LogPath("Verdanta_Busy")));
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kThreads * kEntriesPerThread));
+    std::vector<int> next(kThreads, 0);
+    for (const Entry& entry : entries) {
+        int thread = 0;
+        int index = 0;
+        ASSERT_EQ(std::sscanf(entry.message.c_str(), "thread %d entry %d", &thread, &index), 2) << entry.message;
+        // Each thread's entries appear in its own order.
+        EXPECT_EQ(index, next[static_cast<std::size_t>(thread)]++);
+        EXPECT_EQ(entry.message.size(), entry.message.find('\n') + 2 + static_cast<std::size_t>(index % 97));
+    }
+}
+
+TEST_F(LoggerTest, AnUnwritableLogLosesTheEntryQuietly)
+{
+    // A directory where the log file should be: opening it fails.
+    fs::create_directory(LogPath("Verdanta_Blocked"));
+    Logger logger("Verdanta_Blocked", tessel::kLogFileSizeLimit, 4);
+    logger.Log(1, "lost");
+    EXPECT_TRUE(fs::is_directory(LogPath("Verdanta_Blocked")));
+}
+
+TEST_F(LoggerTest, TheDefaultLogFollowsTheDataFolder)
+{
+    LogToDefaultFile(1, "tessel2_connectionOpen: Operation failed with unknown error.", "Verdanta");
+    std::vector<Entry> entries = ParseEntries(ReadFile(data_.DefaultLog()));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, "Error");
+    EXPECT_EQ(entries[0].message, "tessel2_connectionOpen: Operation failed with unknown error.");
+
+    TemporaryDataFolder other;
+    LogToDefaultFile(3, "elsewhere", "Verdanta");
+    entries = ParseEntries(ReadFile(other.DefaultLog()));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "elsewhere");
+    EXPECT_EQ(ParseEntries(ReadFile(data_.DefaultLog())).size(), 1u);
+}
+
+}  // namespace
