@@ -56,8 +56,38 @@ std::size_t FormatLogTimestamp(std::int64_t seconds, std::int32_t milliseconds, 
 
 std::size_t FormatLogTimestamp(char* buffer, std::size_t size)
 {
+    // The calendar conversion dominates the cost of an entry, and entries
+    // come many to a second: each thread keeps the text of the last second
+    // and only rewrites the milliseconds.
+    struct LastSecond {
+        std::int64_t seconds = -1;
+        char text[kTimestampBufferSize] = {};
+        std::size_t length = 0;
+        std::size_t millisecondsAt = 0;
+    };
+    thread_local LastSecond last;
+
     const platform::WallClockTime now = platform::CurrentWallClockTime();
-    return FormatLogTimestamp(now.seconds, now.milliseconds, buffer, size);
+    if (now.seconds != last.seconds || last.length == 0) {
+        last.length = FormatLogTimestamp(now.seconds, 0, last.text, kTimestampBufferSize - 1);
+        const char* point = static_cast<const char*>(std::memchr(last.text, '.', last.length));
+        if (point == nullptr) {
+            last.length = 0;
+            return FormatLogTimestamp(now.seconds, now.milliseconds, buffer, size);
+        }
+        last.millisecondsAt = static_cast<std::size_t>(point - last.text) + 1;
+        last.seconds = now.seconds;
+    }
+    const int milliseconds = now.milliseconds;
+    last.text[last.millisecondsAt] = static_cast<char>('0' + milliseconds / 100);
+    last.text[last.millisecondsAt + 1] = static_cast<char>('0' + milliseconds / 10 % 10);
+    last.text[last.millisecondsAt + 2] = static_cast<char>('0' + milliseconds % 10);
+    const std::size_t count = std::min(last.length, size);
+    std::memcpy(buffer, last.text, count);
+    if (count < size) {
+        buffer[count] = '\0';
+    }
+    return count;
 }
 
 LogFile::LogFile(std::string path, std::int64_t sizeLimit)
@@ -65,12 +95,33 @@ LogFile::LogFile(std::string path, std::int64_t sizeLimit)
 {
 }
 
+std::optional<std::int64_t> LogFile::SizeOfCurrentFile()
+{
+    const std::optional<platform::AppendFile::State> state = file_.CurrentState();
+    if (!state || state->deleted) {
+        return std::nullopt;
+    }
+    // Asking whether the path still names this file costs a path lookup, so
+    // it is asked when the file looks due for rotation (another writer may
+    // have rotated it already) and otherwise once a second, to notice a file
+    // moved aside by someone else.
+    const std::int64_t second = platform::CurrentWallClockTime().seconds;
+    if (state->size <= sizeLimit_ && second == pathCheckedAt_) {
+        return state->size;
+    }
+    pathCheckedAt_ = second;
+    return file_.IsAt(path_) ? std::optional<std::int64_t>(state->size) : std::nullopt;
+}
+
 bool LogFile::OpenLogFile(bool& rotated)
 {
     rotated = false;
-    std::optional<std::int64_t> size = file_.SizeIfStillAt(path_);
+    std::optional<std::int64_t> size;
+    if (file_.IsOpen()) {
+        size = SizeOfCurrentFile();
+    }
     if (!size) {
-        // Not open yet, or the file was deleted or moved aside meanwhile.
+        // Not open yet, or the file was deleted or replaced meanwhile.
         file_.Close();
         size = platform::FileSize(path_);
     }
@@ -80,8 +131,8 @@ bool LogFile::OpenLogFile(bool& rotated)
         platform::RenameFile(path_, backupPath_);
         rotated = true;
     }
-    if (!file_.IsOpen()) {
-        file_.Open(path_);
+    if (!file_.IsOpen() && file_.Open(path_)) {
+        pathCheckedAt_ = platform::CurrentWallClockTime().seconds;
     }
     return file_.IsOpen();
 }
@@ -94,16 +145,22 @@ void LogFile::AppendLogEntry(std::int32_t level, const char* message)
     }
     char timestamp[kTimestampBufferSize] = {};
     FormatLogTimestamp(timestamp, kTimestampBufferSize - 1);
-    char header[kTimestampBufferSize + 64];
-    const int headerLength = std::snprintf(header, sizeof header, "[%s] [TID:%u] [%s]\n", timestamp,
-                                           static_cast<unsigned>(platform::CurrentThreadId()), LogLevelName(level));
+    thread_local const std::string threadId = std::to_string(platform::CurrentThreadId());
 
-    // Banner and entry go out in one append so no other writer lands between.
+    // "[%s] [TID:%u] [%s]\n%s\n\n", assembled by hand: it is the hot path of
+    // every fetched row. Banner and entry go out in one append so that no
+    // other writer's entry lands between them.
     entry_.clear();
     if (rotated) {
         entry_.append(kRotationBanner, sizeof kRotationBanner - 1);
     }
-    entry_.append(header, static_cast<std::size_t>(headerLength));
+    entry_ += '[';
+    entry_.append(timestamp);
+    entry_.append("] [TID:", 7);
+    entry_.append(threadId);
+    entry_.append("] [", 3);
+    entry_.append(LogLevelName(level));
+    entry_.append("]\n", 2);
     entry_.append(message);
     entry_.append("\n\n", 2);
     file_.Append(entry_.data(), entry_.size());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/AppendFile.h"
@@ -13,9 +14,11 @@ namespace tessel {
 // The file is kept open between entries, yet every entry behaves as if the
 // file were opened anew: its size is checked first, a file found strictly
 // over the limit is moved to ".bak" and a new one is started with a banner,
-// and a file that someone else deleted or moved aside is reopened (created)
-// at its path. Each entry reaches the file in one append, complete, before
-// AppendLogEntry returns. Callers serialise entries of one LogFile.
+// and a file that someone else deleted, or rotated because it was over the
+// limit, is reopened (created) at its path. A file that someone moved aside
+// while under the limit is noticed within a second. Each entry reaches the
+// file in one append, complete, before AppendLogEntry returns. Callers
+// serialise entries of one LogFile.
 class LogFile {
 public:
     LogFile(std::string path, std::int64_t sizeLimit);
@@ -33,10 +36,14 @@ private:
     // `rotated` tells whether this call started a new file.
     bool OpenLogFile(bool& rotated);
 
+    // The size of the open file when it is still the one at the path.
+    std::optional<std::int64_t> SizeOfCurrentFile();
+
     std::string path_;
     std::string backupPath_;
     std::int64_t sizeLimit_;
     platform::AppendFile file_;
+    std::int64_t pathCheckedAt_ = -1;  // wall-clock second of the last path lookup
     std::string entry_;  // reused so the steady state does not allocate
 };
 

@@ -10,7 +10,7 @@ namespace tessel::platform {
 // A file kept open for appending. Every Append is one write call at the end
 // of the file, so entries of several writers (other objects or processes)
 // never interleave. The file may be renamed or deleted by someone else while
-// it is open; IsStillAt tells whether the path still names this file.
+// it is open; CurrentState and IsAt tell.
 class AppendFile {
 public:
     AppendFile() = default;
@@ -24,9 +24,18 @@ public:
     void Close() noexcept;
     bool IsOpen() const;
 
-    // Size in bytes of the file now at `path` when that is still the open
-    // file; nothing when the path names another file or none at all.
-    std::optional<std::int64_t> SizeIfStillAt(const std::string& path) const;
+    struct State {
+        std::int64_t size;  // bytes
+        bool deleted;       // no name links to the file any more
+    };
+
+    // The open file's state, from its handle (no path lookup); nothing when
+    // no file is open or the query fails.
+    std::optional<State> CurrentState() const;
+
+    // Whether `path` still names the open file (it may have been renamed or
+    // replaced meanwhile).
+    bool IsAt(const std::string& path) const;
 
     bool Append(const char* data, std::size_t size);
 

@@ -180,8 +180,10 @@ TEST_F(LoggerTest, AFileDeletedOrMovedAsideBySomeoneElseIsCreatedAgain)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message, "two");
 
+    // A file moved aside under the limit is noticed within a second.
     const fs::path aside = data_.Folder() / "moved.log";
     fs::rename(path, aside);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     logger.Log(3, "three");
     entries = ParseEntries(ReadFile(path));
     ASSERT_EQ(entries.size(), 1u);

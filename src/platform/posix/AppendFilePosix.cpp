@@ -43,16 +43,20 @@ bool AppendFile::IsOpen() const
     return native_ >= 0;
 }
 
-std::optional<std::int64_t> AppendFile::SizeIfStillAt(const std::string& path) const
+std::optional<AppendFile::State> AppendFile::CurrentState() const
 {
     struct stat status {};
-    if (native_ < 0 || ::stat(path.c_str(), &status) != 0) {
+    if (native_ < 0 || ::fstat(static_cast<int>(native_), &status) != 0) {
         return std::nullopt;
     }
-    if (static_cast<std::uint64_t>(status.st_dev) != device_ || static_cast<std::uint64_t>(status.st_ino) != inode_) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(status.st_size);
+    return State{static_cast<std::int64_t>(status.st_size), status.st_nlink == 0};
+}
+
+bool AppendFile::IsAt(const std::string& path) const
+{
+    struct stat status {};
+    return native_ >= 0 && ::stat(path.c_str(), &status) == 0 &&
+           static_cast<std::uint64_t>(status.st_dev) == device_ && static_cast<std::uint64_t>(status.st_ino) == inode_;
 }
 
 bool AppendFile::Append(const char* data, std::size_t size)

@@ -1,0 +1,110 @@
+// Debug entries per second: the log writer as built (file kept open, one
+// append per entry) against opening, writing and closing the file for every
+// entry, in the same run and the same folder.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "logging/LogFile.h"
+#include "logging/Logger.h"
+#include "platform/Clock.h"
+#include "platform/Thread.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kMessage[] = "RetrieveMatData: Fetched row 2014-03-05 14:07:09 into grid row 1234";
+
+// A temporary data folder for the whole run.
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tessel-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        root_ = pattern;
+        ::setenv("PROGRAMDATA", root_.c_str(), 1);
+    }
+    ~BenchFolder() { fs::remove_all(root_); }
+
+private:
+    std::string root_;
+};
+
+BenchFolder& Folder()
+{
+    static BenchFolder folder;
+    return folder;
+}
+
+// Every entry queries the size, rotates when over the limit, opens the file
+// for appending, writes the entry and closes the file.
+void AppendByOpeningEachTime(std::mutex& lock, const std::string& path, std::int64_t limit, std::int32_t level,
+                             const char* message)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    struct stat status {};
+    const std::int64_t size = ::stat(path.c_str(), &status) == 0 ? status.st_size : 0;
+    bool rotated = false;
+    if (size > limit) {
+        const std::string backup = path + ".bak";
+        std::remove(backup.c_str());
+        std::rename(path.c_str(), backup.c_str());
+        rotated = true;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr) {
+        return;
+    }
+    if (rotated) {
+        std::fputs("-------------------------------------\n"
+                   "Log file size above the limit. Old log file copied to backup file (.bak). New log file started.\n"
+                   "-------------------------------------\n\n",
+                   file);
+    }
+    // The calendar conversion runs for every entry, as in the plain form.
+    char timestamp[65] = {};
+    const tessel::platform::WallClockTime now = tessel::platform::CurrentWallClockTime();
+    tessel::FormatLogTimestamp(now.seconds, now.milliseconds, timestamp, 64);
+    std::fprintf(file, "[%s] [TID:%u] [%s]\n%s\n\n", timestamp, tessel::platform::CurrentThreadId(),
+                 tessel::LogLevelName(level), message);
+    std::fclose(file);
+}
+
+void OpenWriteClosePerEntry(benchmark::State& state)
+{
+    Folder();
+    const std::string path = tessel::LogFilePath("Verdanta_BenchReference");
+    std::mutex lock;
+    for (auto _ : state) {
+        AppendByOpeningEachTime(lock, path, tessel::kLogFileSizeLimit, tessel::LogLevel::Debug, kMessage);
+    }
+    state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void LoggerKeepsTheFileOpen(benchmark::State& state)
+{
+    Folder();
+    tessel::Logger logger("Verdanta_BenchLogger", tessel::kLogFileSizeLimit, tessel::LogLevel::Debug);
+    for (auto _ : state) {
+        logger.Log(tessel::LogLevel::Debug, kMessage);
+    }
+    state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(OpenWriteClosePerEntry);
+BENCHMARK(LoggerKeepsTheFileOpen);
+
+}  // namespace
+
+BENCHMARK_MAIN();
