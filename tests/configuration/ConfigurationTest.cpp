@@ -1,0 +1,339 @@
+// The configuration file: the default document, loading the settings and the
+// lists, saving the record back, and the failures of each.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/Exception.h"
+#include "configuration/Configuration.h"
+#include "configuration/ConnectionText.h"
+#include "configuration/Credentials.h"
+#include "configuration/CredentialsKey.h"
+#include "platform/FileSystem.h"
+#include "ConfigurationTestSupport.h"
+
+namespace tessel {
+namespace {
+
+using testing::ConfigurationFileTest;
+using testing::Fixture;
+using testing::MessagesAt;
+using testing::ReadFile;
+using testing::ScopedEnvironment;
+using testing::WriteFile;
+
+const char kDefaultCreated[] =
+    "Default configuration created. You must manually complete the settings in the XML-file using a text editor. "
+    "See the Tessel user guide for instructions.";
+
+std::string ExceptionMessage(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& failure) {
+        return failure.Message();
+    }
+    return "(nothing thrown)";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+class ConfigurationTest : public ConfigurationFileTest {};
+
+TEST_F(ConfigurationTest, AMissingFileBecomesTheDefaultDocument) {
+    const Configuration configuration("Line4");
+
+    const std::filesystem::path path = ConfigPath("Line4");
+    EXPECT_EQ(configuration.ConfigurationPath(), path.string());
+    EXPECT_EQ(ReadFile(path), Fixture("default.xml"));
+
+    const auto entries = Log("Line4");
+    EXPECT_EQ(MessagesAt(entries, "Information"),
+              (std::vector<std::string>{"Configuration saved to " + path.string(), kDefaultCreated,
+                                        "Configuration: Xml-document opened."}));
+    EXPECT_EQ(MessagesAt(entries, "Debug"),
+              (std::vector<std::string>{"Configuration: Key:LogFileSize, Value:1048576",
+                                        "Configuration: Key:LogLevel, Value:4",
+                                        "Configuration: Key:DSN, Value:VerdantaTessel",
+                                        "Configuration: Key:Credentials, Value:********",
+                                        "Configuration: Key:QueryTimeout, Value:20",
+                                        "Configuration: Key:StartTimeField, Value:Parameter Set Date",
+                                        "Configuration: Key:StopTimeField, Value:Parameter Set Date"}));
+    EXPECT_TRUE(MessagesAt(entries, "Error").empty());
+
+    EXPECT_EQ(configuration.LogFileSize(), 1048576u);
+    EXPECT_EQ(configuration.LogLevel(), 4);
+    EXPECT_EQ(configuration.DSN(), "VerdantaTessel");
+    EXPECT_EQ(configuration.UserName(), "");
+    EXPECT_EQ(configuration.Password(), "");
+    EXPECT_EQ(configuration.QueryTimeout(), 20u);
+    EXPECT_TRUE(configuration.LocalTimes());
+    EXPECT_EQ(configuration.StartTimeField(), "Parameter Set Date");
+    EXPECT_EQ(configuration.StopTimeField(), "Parameter Set Date");
+    EXPECT_TRUE(configuration.AGPaths().empty());
+    EXPECT_TRUE(configuration.DiscreteTags().empty());
+    EXPECT_TRUE(configuration.AggregatedBatchNodes().empty());
+}
+
+TEST_F(ConfigurationTest, AnEmptyConnectionTextNamesVerdantaUnderscore) {
+    const Configuration configuration("");
+    EXPECT_EQ(configuration.ConfigurationPath(), (data_.Folder() / "Verdanta_Configuration.xml").string());
+    EXPECT_EQ(ReadFile(configuration.ConfigurationPath()), Fixture("default.xml"));
+}
+
+TEST_F(ConfigurationTest, ASecondConstructionReadsTheFileAndWritesNothing) {
+    { const Configuration first("Line4"); }
+    // A hand edit that a rewrite would undo: the comment and the DSN.
+    const std::string edited = Replaced(Fixture("default.xml"), "<settings>\n", "<settings>\n    <!-- mine -->\n");
+    const std::string file = Replaced(edited, "VerdantaTessel", "EditedDSN");
+    WriteFile(ConfigPath("Line4"), file);
+    const std::size_t entriesBefore = Log("Line4").size();
+
+    const Configuration second("Line4");
+    EXPECT_EQ(second.DSN(), "EditedDSN");
+    EXPECT_EQ(ReadFile(ConfigPath("Line4")), file);
+    const auto entries = Log("Line4");
+    for (std::size_t i = entriesBefore; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].message.find("saved"), std::string::npos) << entries[i].message;
+        EXPECT_EQ(entries[i].message.find("Default configuration"), std::string::npos) << entries[i].message;
+    }
+}
+
+TEST_F(ConfigurationTest, AConfiguredFileRoundTripsThroughSave) {
+    WriteConfiguration("Plant", Fixture("configured.xml"));
+    Configuration configuration("Plant");
+
+    EXPECT_EQ(configuration.LogFileSize(), 2048u);
+    EXPECT_EQ(configuration.LogLevel(), -1);
+    EXPECT_EQ(configuration.DSN(), "PlantDSN");
+    EXPECT_EQ(configuration.QueryTimeout(), 4294967295u);
+    EXPECT_EQ(configuration.StartTimeField(), "Batch Start");
+    EXPECT_EQ(configuration.StopTimeField(), "Batch End");
+    const std::vector<AGPathEntry> agPaths = {
+        {"Imports:\\Kovane\\Unit1", "Start 1", "Stop 1"},
+        {"Imports:\\Kovane\\Unit2", "Start & 2", "Stop \"2\""},
+    };
+    EXPECT_EQ(configuration.AGPaths(), agPaths);
+    const std::vector<DiscreteTagEntry> tags = {
+        {"Imports:\\Kovane\\Unit1", "pH", "1"},
+        {"Imports:\\Kovane\\Unit2", "Yield", "0"},
+    };
+    EXPECT_EQ(configuration.DiscreteTags(), tags);
+    const std::vector<AggregatedBatchNodeEntry> nodes = {
+        {"Line A", {{"Imports:\\Kovane\\Unit1", "S1", "E1"}, {"Imports:\\Kovane\\Unit2", "S2", "E2"}}},
+        {"Line B", {{"Imports:\\Kovane\\Unit3", "S3", "E3"}}},
+    };
+    EXPECT_EQ(configuration.AggregatedBatchNodes(), nodes);
+    // Keys of other names are read and logged, and have no effect.
+    const std::vector<std::string> debug = MessagesAt(Log("Plant"), "Debug");
+    ASSERT_EQ(debug.size(), 8u);
+    EXPECT_EQ(debug[5], "Configuration: Key:Colour, Value:blue");
+
+    // The save rebuilds the document: the own comment, the unknown key and
+    // the sample of a configured list are gone; -1 comes back unsigned.
+    configuration.Save();
+    EXPECT_EQ(ReadFile(ConfigPath("Plant")), Fixture("configured-saved.xml"));
+
+    const Configuration reread("Plant");
+    EXPECT_EQ(reread.QueryTimeout(), 4294967295u);
+    EXPECT_EQ(reread.LogLevel(), -1);
+    EXPECT_EQ(reread.AGPaths(), agPaths);
+    EXPECT_EQ(reread.DiscreteTags(), tags);
+    EXPECT_EQ(reread.AggregatedBatchNodes(), nodes);
+}
+
+TEST_F(ConfigurationTest, ListsRunFromTheFirstNamedElementToTheLastSibling) {
+    WriteConfiguration("Lists", Fixture("list-rule.xml"));
+    const Configuration configuration("Lists");
+
+    // Two DSN settings: the later wins; settings lacking key or value are
+    // skipped.
+    EXPECT_EQ(configuration.DSN(), "Second");
+    EXPECT_EQ(MessagesAt(Log("Lists"), "Debug"),
+              (std::vector<std::string>{"Configuration: Key:DSN, Value:First",
+                                        "Configuration: Key:DSN, Value:Second"}));
+    const std::vector<AGPathEntry> agPaths = {{"P1", "s1", "e1"}, {"P2", "s2", "e2"}};
+    EXPECT_EQ(configuration.AGPaths(), agPaths);
+    EXPECT_TRUE(configuration.DiscreteTags().empty());
+    const std::vector<AggregatedBatchNodeEntry> nodes = {
+        {"Empty", {}},
+        {"Stray", {{"P3", "s3", "e3"}}},
+    };
+    EXPECT_EQ(configuration.AggregatedBatchNodes(), nodes);
+}
+
+TEST_F(ConfigurationTest, EnablingASampleByRenamingItReadsIt) {
+    WriteConfiguration("Sample", Replaced(Fixture("default.xml"), "agpaths_example", "agpaths"));
+    const Configuration configuration("Sample");
+    EXPECT_EQ(configuration.AGPaths(),
+              (std::vector<AGPathEntry>{{"Imports:\\Kovane\\Name", "StartTime", "StopTime"}}));
+    EXPECT_TRUE(configuration.DiscreteTags().empty());
+    EXPECT_TRUE(configuration.AggregatedBatchNodes().empty());
+}
+
+// Every element of a list is an entry; an attribute it lacks reads as empty
+// text and is written back empty.
+TEST_F(ConfigurationTest, MissingListAttributesReadAsEmptyTexts) {
+    WriteConfiguration("Sparse", Fixture("missing-attributes.xml"));
+    Configuration configuration("Sparse");
+    EXPECT_EQ(configuration.AGPaths(), (std::vector<AGPathEntry>{{"OnlyName", "", ""}}));
+    EXPECT_EQ(configuration.DiscreteTags(), (std::vector<DiscreteTagEntry>{{"Imports:\\Kovane\\Unit1", "", ""}}));
+    EXPECT_EQ(configuration.AggregatedBatchNodes(),
+              (std::vector<AggregatedBatchNodeEntry>{{"", {{"", "S", "E"}}}}));
+    EXPECT_TRUE(MessagesAt(Log("Sparse"), "Error").empty());
+
+    configuration.Save();
+    EXPECT_EQ(ReadFile(ConfigPath("Sparse")), Fixture("missing-attributes-saved.xml"));
+}
+
+TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPosition) {
+    const std::string expected =
+        "The configuration file could not be loaded. It is not a valid XML file. Row 4, column 39: Error reading "
+        "Attributes.";
+    // The same position whichever line ends the file uses.
+    const std::string lf = Fixture("malformed.xml");
+    for (const std::string& text : {lf, Replaced(lf, "\n", "\r\n"), Replaced(lf, "\n", "\r")}) {
+        WriteConfiguration("Broken", text);
+        EXPECT_EQ(ExceptionMessage([] { Configuration broken("Broken"); }), expected);
+        EXPECT_EQ(MessagesAt(Log("Broken"), "Error").back(), expected);
+        EXPECT_EQ(ReadFile(ConfigPath("Broken")), text);
+    }
+}
+
+TEST_F(ConfigurationTest, AFileThatCannotBeReadGivesRowAndColumnZero) {
+    // A folder in the file's place exists but cannot be read as a file.
+    std::filesystem::create_directories(ConfigPath("Unreadable"));
+    const std::string expected =
+        "The configuration file could not be loaded. It is not a valid XML file. Row 0, column 0: Failed to open "
+        "file";
+    EXPECT_EQ(ExceptionMessage([] { Configuration unreadable("Unreadable"); }), expected);
+    EXPECT_EQ(MessagesAt(Log("Unreadable"), "Error"), std::vector<std::string>{expected});
+}
+
+// A well-formed file without the settings element is refused like a
+// malformed one rather than read as defaults.
+TEST_F(ConfigurationTest, ADocumentWithoutSettingsIsRefused) {
+    WriteConfiguration("Other", "<?xml version=\"1.0\" ?>\n<config>\n    <setting key=\"DSN\" value=\"x\" />\n</config>\n");
+    const std::string expected = "The configuration file could not be loaded. It has no settings element.";
+    EXPECT_EQ(ExceptionMessage([] { Configuration other("Other"); }), expected);
+    EXPECT_EQ(MessagesAt(Log("Other"), "Error"), std::vector<std::string>{expected});
+}
+
+TEST_F(ConfigurationTest, ADefaultDocumentThatCannotBeWrittenEndsTheConstruction) {
+    // PROGRAMDATA names a file, so the data folder cannot be made.
+    const std::filesystem::path blocker = data_.Root() / "not-a-folder";
+    WriteFile(blocker, "x");
+    ScopedEnvironment programData("PROGRAMDATA", blocker.string());
+    const std::string path = (blocker / "Kovane" / "Tessel" / "Verdanta_Line4Configuration.xml").string();
+    EXPECT_EQ(ExceptionMessage([] { Configuration failed("Line4"); }), "Failed to save configuration to " + path);
+}
+
+TEST_F(ConfigurationTest, SaveReportsAFileItCannotWrite) {
+    Configuration configuration("Line4");
+    std::filesystem::remove(ConfigPath("Line4"));
+    std::filesystem::create_directories(ConfigPath("Line4"));
+    EXPECT_EQ(ExceptionMessage([&] { configuration.Save(); }),
+              "Failed to save configuration to " + ConfigPath("Line4").string());
+}
+
+TEST_F(ConfigurationTest, SaveEnciphersTheCredentialsAndLoadReadsThemBack) {
+    {
+        Configuration configuration("Secure");
+        configuration.SetDSN("PlantDSN");
+        configuration.SetUserName("operator");
+        configuration.SetPassword("pa55word");
+        configuration.Save();
+        const std::string first = ReadFile(ConfigPath("Secure"));
+        configuration.Save();
+        EXPECT_EQ(ReadFile(ConfigPath("Secure")), first);
+
+        const std::string stored = EncryptCredentials("operator", "pa55word", kCredentialsCheckText);
+        EXPECT_EQ(first, Replaced(Replaced(Fixture("default.xml"), "\"VerdantaTessel\"", "\"PlantDSN\""),
+                                  "\"Credentials\" value=\"\"", "\"Credentials\" value=\"" + stored + "\""));
+    }
+    const Configuration reread("Secure");
+    EXPECT_EQ(reread.DSN(), "PlantDSN");
+    EXPECT_EQ(reread.UserName(), "operator");
+    EXPECT_EQ(reread.Password(), "pa55word");
+
+    const std::string log = ReadFile(LogPath("Secure"));
+    EXPECT_NE(log.find("Configuration: Key:Credentials, Value:********\n"), std::string::npos);
+    EXPECT_EQ(log.find("pa55word"), std::string::npos);
+    EXPECT_EQ(log.find(EncryptCredentials("operator", "pa55word", kCredentialsCheckText)), std::string::npos);
+}
+
+TEST_F(ConfigurationTest, SaveWithEmptyCredentialsWritesAnEmptyValue) {
+    WriteConfiguration("Cleared", Replaced(Fixture("default.xml"), "\"Credentials\" value=\"\"",
+                                           "\"Credentials\" value=\"" +
+                                               EncryptCredentials("op", "pw", kCredentialsCheckText) + "\""));
+    Configuration configuration("Cleared");
+    ASSERT_EQ(configuration.Password(), "pw");
+    configuration.SetUserName("");
+    configuration.SetPassword("");
+    configuration.Save();
+    EXPECT_EQ(ReadFile(ConfigPath("Cleared")), Fixture("default.xml"));
+}
+
+TEST_F(ConfigurationTest, SaveRefusesAnUnusableKeyAndLeavesTheFileAlone) {
+    Configuration configuration("BadKey");
+    const std::string before = ReadFile(ConfigPath("BadKey"));
+    ScopedEnvironment key(kCredentialsKeyVariable, "abc");
+
+    configuration.SetUserName("operator");
+    configuration.SetPassword("pa55word");
+    try {
+        configuration.Save();
+        ADD_FAILURE() << "saved under a 3-byte key";
+    } catch (const Exception& failure) {
+        EXPECT_EQ(failure.Message(), "Failed to save configuration to " + ConfigPath("BadKey").string());
+        ASSERT_NE(failure.Inner(), nullptr);
+        EXPECT_EQ(failure.Inner()->Message(),
+                  "The credentials key in VERDANTA_CREDENTIALS_KEY must be 4 to 56 bytes long");
+    }
+    EXPECT_EQ(ReadFile(ConfigPath("BadKey")), before);
+    EXPECT_EQ(MessagesAt(Log("BadKey"), "Error"),
+              std::vector<std::string>{"Configuration::Save: The credentials key in VERDANTA_CREDENTIALS_KEY must be "
+                                       "4 to 56 bytes long; the configuration was not saved."});
+
+    // Without credentials to encipher the key is not needed.
+    configuration.SetUserName("");
+    configuration.SetPassword("");
+    configuration.SetDSN("Other");
+    configuration.Save();
+    EXPECT_EQ(Configuration("BadKey").DSN(), "Other");
+}
+
+TEST_F(ConfigurationTest, ConnectionTextsThatWouldLeaveTheFolderAreRefusedBeforeAnyFile) {
+    for (const std::string& text : {std::string("a/b"), std::string("..\\up"), std::string("/"),
+                                    std::string("tab\there"), std::string("line\nbreak"), std::string("del\x7f"),
+                                    std::string("nul\0x", 5)}) {
+        EXPECT_FALSE(IsValidConnectionText(text)) << text;
+        EXPECT_EQ(ExceptionMessage([&] { Configuration refused(text); }),
+                  "Configuration: The connection name must not contain a path separator ('/' or '\\') or a control "
+                  "character.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data_.Root()));
+
+    for (const std::string& text : {std::string(""), std::string("Line4"), std::string("Z\xc3\xbcrich plant 2"),
+                                    std::string("a.b:c")}) {
+        EXPECT_TRUE(IsValidConnectionText(text)) << text;
+    }
+}
+
+// Without a data folder there is no place for the file; refused rather than
+// put at the root of the drive.
+TEST(ConfigurationFilePathTest, NeedsADataFolder) {
+    EXPECT_EQ(ConfigurationFilePath("/data", "Verdanta_Line4"), "/data" + std::string(1, platform::kPathSeparator) +
+                                                                    "Verdanta_Line4Configuration.xml");
+    EXPECT_THROW(ConfigurationFilePath("", "Verdanta_Line4"), Exception);
+}
+
+}  // namespace
+}  // namespace tessel
