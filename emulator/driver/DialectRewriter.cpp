@@ -1,0 +1,307 @@
+#include "DialectRewriter.h"
+
+#include "OdbcError.h"
+#include "SqlColumnType.h"
+#include "SqlTokenizer.h"
+
+#include <sqlext.h>
+#include <strings.h>
+
+#include <algorithm>
+
+namespace verdanta_emulator {
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+bool IsName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName; }
+
+// Words that end a FROM item instead of naming its alias.
+bool IsClauseWord(const Token& t) {
+    static const char* const words[] = {"WHERE", "GROUP", "ORDER", "HAVING", "LIMIT", "UNION", "EXCEPT",
+                                        "INTERSECT", "JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "OUTER",
+                                        "NATURAL", "ON", "USING", "FULL", "WINDOW"};
+    for (const char* word : words) {
+        if (t.Is(word)) return true;
+    }
+    return false;
+}
+
+// One SELECT and the stretch of tokens it governs.
+struct Scope {
+    int depth = 0;
+    size_t select = 0;        // position in the significant-token list
+    size_t endToken = kNone;  // token index the scope ends before (')' or ';'), kNone: end of text
+    size_t endSig = kNone;
+    size_t topWord = kNone;   // significant positions of TOP and its count
+    size_t from = kNone;
+    std::string table;        // first FROM table, upper case
+    std::string qualifier;    // alias, or the table name as written
+};
+
+class Rewriter {
+public:
+    explicit Rewriter(const std::string& sql) : tokens_(Tokenize(sql)) {}
+
+    RewrittenStatement Run() {
+        CollapseThreePartNames();
+        QuoteStringAliases();
+        Index();
+        FindScopes();
+        for (Scope& scope : scopes_) AnalyseScope(scope);
+        replacement_.assign(tokens_.size(), std::string());
+        replaced_.assign(tokens_.size(), false);
+        RewriteFunctions();
+        RewrittenStatement out;
+        out.columns = Hints();
+        out.sql = Emit();
+        return out;
+    }
+
+private:
+    void CollapseThreePartNames() {
+        for (size_t i = 0; i + 4 < tokens_.size(); ++i) {
+            if (IsName(tokens_[i]) && tokens_[i + 1].IsSymbol('.') && IsName(tokens_[i + 2]) &&
+                tokens_[i + 3].IsSymbol('.') && IsName(tokens_[i + 4]) && (i == 0 || !tokens_[i - 1].IsSymbol('.'))) {
+                tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 4);
+            }
+        }
+    }
+
+    void QuoteStringAliases() {
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+            if (!tokens_[i].Is("AS")) continue;
+            size_t j = i + 1;
+            while (j < tokens_.size() && tokens_[j].kind == TokenKind::Space) ++j;
+            if (j >= tokens_.size() || tokens_[j].kind != TokenKind::String) continue;
+            const std::string& quoted = tokens_[j].text;
+            std::string name = "\"";
+            for (size_t k = 1; k + 1 < quoted.size(); ++k) {
+                if (quoted[k] == '\'' && quoted[k + 1] == '\'') ++k;
+                if (quoted[k] == '"') name += '"';
+                name += quoted[k];
+            }
+            name += '"';
+            tokens_[j] = {TokenKind::QuotedName, name};
+        }
+    }
+
+    void Index() {
+        int depth = 0;
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+            if (tokens_[i].kind == TokenKind::Space) continue;
+            if (tokens_[i].IsSymbol(')')) --depth;
+            sig_.push_back(i);
+            depth_.push_back(depth);
+            if (tokens_[i].IsSymbol('(')) ++depth;
+        }
+    }
+
+    const Token& Sig(size_t k) const { return tokens_[sig_[k]]; }
+
+    void FindScopes() {
+        std::vector<size_t> open;
+        auto close = [&](size_t k, int depth) {
+            while (!open.empty() && scopes_[open.back()].depth >= depth) {
+                scopes_[open.back()].endToken = sig_[k];
+                scopes_[open.back()].endSig = k;
+                open.pop_back();
+            }
+        };
+        for (size_t k = 0; k < sig_.size(); ++k) {
+            const Token& t = Sig(k);
+            if (t.IsSymbol(')')) close(k, depth_[k] + 1);
+            else if (t.IsSymbol(';')) close(k, depth_[k]);
+            else if (t.Is("SELECT")) {
+                close(k, depth_[k]);
+                Scope scope;
+                scope.depth = depth_[k];
+                scope.select = k;
+                open.push_back(scopes_.size());
+                scopes_.push_back(scope);
+            }
+        }
+    }
+
+    size_t ScopeEnd(const Scope& scope) const { return scope.endSig == kNone ? sig_.size() : scope.endSig; }
+
+    void AnalyseScope(Scope& scope) {
+        size_t k = scope.select + 1;
+        const size_t end = ScopeEnd(scope);
+        if (k < end && (Sig(k).Is("DISTINCT") || Sig(k).Is("ALL"))) ++k;
+        if (k + 1 < end && Sig(k).Is("TOP") && Sig(k + 1).kind == TokenKind::Number) scope.topWord = k;
+        for (size_t f = k; f < end; ++f) {
+            if (depth_[f] != scope.depth || !Sig(f).Is("FROM")) continue;
+            scope.from = f;
+            if (f + 1 < end && IsName(Sig(f + 1))) {
+                scope.table = Sig(f + 1).text;
+                std::transform(scope.table.begin(), scope.table.end(), scope.table.begin(), ::toupper);
+                scope.qualifier = Sig(f + 1).text;
+                size_t a = f + 2;
+                if (a < end && Sig(a).Is("AS")) ++a;
+                if (a < end && IsName(Sig(a)) && !IsClauseWord(Sig(a))) scope.qualifier = Sig(a).text;
+            }
+            break;
+        }
+    }
+
+    // The innermost scope that holds significant position k.
+    const Scope* Owner(size_t k) const {
+        const Scope* best = nullptr;
+        for (const Scope& scope : scopes_) {
+            if (scope.select < k && k < ScopeEnd(scope) && (!best || scope.depth > best->depth ||
+                                                             (scope.depth == best->depth && scope.select > best->select))) {
+                best = &scope;
+            }
+        }
+        return best;
+    }
+
+    void RewriteFunctions() {
+        for (size_t k = 0; k + 3 < sig_.size(); ++k) {
+            const Token& name = Sig(k);
+            const bool nParam = name.Is("N_PARAM"), dParam = name.Is("D_PARAM"), replicate = name.Is("REPLICATE_ID");
+            if (!(nParam || dParam || replicate)) continue;
+            if (!Sig(k + 1).IsSymbol('(') || Sig(k + 2).kind != TokenKind::String || !Sig(k + 3).IsSymbol(')')) {
+                throw OdbcError("42000", "Syntax error: " + name.text + " takes one quoted text argument");
+            }
+            const Scope* scope = Owner(k);
+            if (!scope || scope->table.empty()) {
+                throw OdbcError("42000", name.text + " needs a FROM table in its SELECT");
+            }
+            const std::string& o = scope->qualifier;
+            const std::string& arg = Sig(k + 2).text;
+            const std::string alias = "vem_f" + std::to_string(++functionCount_);
+            std::string text;
+            if (nParam) {
+                std::string key;
+                if (scope->table == "AG_C_DATA") key = " AND " + alias + ".TIME=" + o + ".TIME";
+                else if (scope->table == "AG_D_DATA") key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME";
+                else if (scope->table == "AG_R_DATA")
+                    key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME AND " + alias + ".REPLICATE=" + o + ".REPLICATE";
+                else throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
+                text = "(SELECT " + alias + ".NUMBER_VALUE FROM " + scope->table + " " + alias + " WHERE " + alias +
+                       ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
+            } else if (dParam) {
+                if (scope->table != "AG_C_DATA" && scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
+                    throw OdbcError("42000", "d_param is not defined on table " + scope->table);
+                }
+                text = "(SELECT " + alias + ".DATE_VALUE FROM AG_D_DATA " + alias + " WHERE " + alias + ".AG_PATH=" +
+                       o + ".AG_PATH AND " + alias + ".PS_NAME=" + o + ".PS_NAME AND " + alias + ".PARAMETER=" + arg + ")";
+            } else {
+                if (scope->table != "AG_R_DATA") throw OdbcError("42000", "replicate_id is not defined on table " + scope->table);
+                text = "(CASE WHEN " + o + ".REPLICATE_KEY=" + arg + " THEN " + o + ".REPLICATE_ID END)";
+            }
+            for (size_t i = sig_[k]; i <= sig_[k + 3]; ++i) replaced_[i] = true;
+            replacement_[sig_[k]] = text;
+            k += 3;
+        }
+    }
+
+    std::string Original(size_t firstSig, size_t lastSig) const {
+        std::string text;
+        for (size_t i = sig_[firstSig]; i <= sig_[lastSig]; ++i) text += tokens_[i].text;
+        return text;
+    }
+
+    // Position of the ')' that closes the '(' at significant position k.
+    size_t Closing(size_t k, size_t end) const {
+        for (size_t j = k + 1; j < end; ++j) {
+            if (Sig(j).IsSymbol(')') && depth_[j] == depth_[k]) return j;
+        }
+        return kNone;
+    }
+
+    ColumnHint HintFor(size_t a, size_t b) const {
+        ColumnHint hint;
+        if (a >= b) return hint;
+        size_t exprEnd = b;  // exclusive
+        bool aliased = false;
+        if (b - a >= 2 && IsName(Sig(b - 1)) && !IsClauseWord(Sig(b - 1))) {
+            const Token& before = Sig(b - 2);
+            if (before.Is("AS")) {
+                exprEnd = b - 2;
+                aliased = true;
+            } else if (before.IsSymbol(')') || (IsName(before) && !before.IsSymbol('.'))) {
+                exprEnd = b - 1;
+                aliased = true;
+            }
+        }
+        if (exprEnd <= a) return hint;
+        bool rewritten = false;
+        for (size_t i = sig_[a]; i <= sig_[exprEnd - 1]; ++i) rewritten = rewritten || replaced_[i];
+        if (rewritten && !aliased) hint.name = Original(a, exprEnd - 1);
+        if (exprEnd - a < 3 || Sig(a).kind != TokenKind::Word || !Sig(a + 1).IsSymbol('(')) return hint;
+        if (Closing(a + 1, exprEnd) != exprEnd - 1) return hint;  // not a single call
+        const Token& f = Sig(a);
+        auto set = [&hint](SQLSMALLINT type) {
+            hint.hasType = true;
+            hint.sqlType = type;
+        };
+        if (f.Is("N_PARAM") || f.Is("AVG") || f.Is("SUM") || f.Is("TOTAL")) set(SQL_DOUBLE);
+        else if (f.Is("D_PARAM")) set(SQL_TYPE_TIMESTAMP);
+        else if (f.Is("REPLICATE_ID")) set(SQL_VARCHAR);
+        else if (f.Is("COUNT")) set(SQL_INTEGER);
+        else if (f.Is("CAST")) {
+            for (size_t j = exprEnd - 2; j > a + 1; --j) {
+                if (Sig(j).Is("AS") && depth_[j] == depth_[a + 1] + 1) {
+                    set(SqlColumnType::FromDeclared(Original(j + 1, exprEnd - 2)).sqlType);
+                    break;
+                }
+            }
+        }
+        return hint;
+    }
+
+    std::vector<ColumnHint> Hints() const {
+        std::vector<ColumnHint> hints;
+        if (scopes_.empty() || scopes_[0].select != 0) return hints;
+        const Scope& scope = scopes_[0];
+        size_t a = scope.select + 1;
+        const size_t end = scope.from != kNone ? scope.from : ScopeEnd(scope);
+        if (a < end && (Sig(a).Is("DISTINCT") || Sig(a).Is("ALL"))) ++a;
+        if (scope.topWord != kNone) a = scope.topWord + 2;
+        size_t start = a;
+        for (size_t k = a; k <= end; ++k) {
+            if (k == end || (Sig(k).IsSymbol(',') && depth_[k] == scope.depth)) {
+                hints.push_back(HintFor(start, k));
+                start = k + 1;
+            }
+        }
+        return hints;
+    }
+
+    std::string Emit() const {
+        std::string out;
+        std::vector<std::string> limitBefore(tokens_.size() + 1);
+        std::vector<bool> dropped(tokens_.size(), false);
+        for (const Scope& scope : scopes_) {
+            if (scope.topWord == kNone) continue;
+            dropped[sig_[scope.topWord]] = dropped[sig_[scope.topWord + 1]] = true;
+            const size_t at = scope.endToken == kNone ? tokens_.size() : scope.endToken;
+            limitBefore[at] += " LIMIT " + Sig(scope.topWord + 1).text;
+        }
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+            out += limitBefore[i];
+            if (dropped[i]) continue;
+            if (replaced_[i]) out += replacement_[i];
+            else out += tokens_[i].text;
+        }
+        out += limitBefore[tokens_.size()];
+        return out;
+    }
+
+    std::vector<Token> tokens_;
+    std::vector<size_t> sig_;    // indexes of the non-space tokens
+    std::vector<int> depth_;     // parenthesis depth of each significant token
+    std::vector<Scope> scopes_;
+    std::vector<std::string> replacement_;
+    std::vector<bool> replaced_;
+    int functionCount_ = 0;
+};
+
+}  // namespace
+
+RewrittenStatement RewriteDialect(const std::string& sql) { return Rewriter(sql).Run(); }
+
+}  // namespace verdanta_emulator

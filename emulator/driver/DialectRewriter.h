@@ -1,0 +1,37 @@
+// Turns a statement of the aggregation server's SQL dialect into SQLite SQL:
+//   SELECT TOP n ...            -> SELECT ... LIMIT n
+//   SCHEMA.OAUSER.AG_R_DATA     -> AG_R_DATA (any three-part name keeps its last part)
+//   AS 'alias'                  -> AS "alias"
+//   N_PARAM('p')                -> the NUMBER_VALUE of parameter p in the outer row's key:
+//                                  same path and TIME (AG_C_DATA), same path and batch
+//                                  (AG_D_DATA), same path, batch and REPLICATE (AG_R_DATA)
+//   d_param('p')                -> DATE_VALUE of discrete parameter p in the row's batch
+//   replicate_id('k')           -> REPLICATE_ID of the row when its REPLICATE_KEY is k
+// Everything else is passed through byte for byte; SQLite already accepts
+// cast(... as int), sub-selects and self-joins with aliases.
+#pragma once
+
+#include <sql.h>
+
+#include <string>
+#include <vector>
+
+namespace verdanta_emulator {
+
+// What the rewrite knows about an output column of the outermost SELECT.
+struct ColumnHint {
+    bool hasType = false;
+    SQLSMALLINT sqlType = 0;   // the type the server reports for this expression
+    std::string name;          // the column label when SQLite's would show rewritten text
+};
+
+struct RewrittenStatement {
+    std::string sql;
+    std::vector<ColumnHint> columns;  // may be shorter than the result's column list
+};
+
+// Raises OdbcError 42000 when a server function is used where it has no
+// meaning (no FROM table, or a table the function does not apply to).
+RewrittenStatement RewriteDialect(const std::string& sql);
+
+}  // namespace verdanta_emulator

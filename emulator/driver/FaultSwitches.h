@@ -1,0 +1,56 @@
+// Fault switches that tests set in the EMULATOR_FAULTS table of the database
+// file, from any connection, also while the connection under test is open:
+//
+//   KIND             effect                                           consumed
+//   fail_statement   next execute fails with SQLSTATE/MESSAGE          yes
+//   fail_fetch       next fetch fails with SQLSTATE/MESSAGE            yes
+//   drop_connection  next execute or fetch fails with 08S01, and every
+//                    later call on that connection too, until a new
+//                    connect                                          yes
+//   refuse_connect   every connect fails with SQLSTATE/MESSAGE         no (delete the row)
+//   delay_statement  next execute sleeps DELAY_MS first; past the
+//                    statement's query time-out it fails with HYT00    yes
+//
+// MATCH, when not NULL, limits a row to statements whose text contains it.
+// SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted
+// by the connection that fired it, so exactly one statement sees it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verdanta_emulator {
+
+struct Fault {
+    std::int64_t rowid = 0;
+    std::string kind;
+    std::string sqlState;
+    std::string message;
+    std::int64_t delayMs = 0;
+    std::optional<std::string> match;
+};
+
+class FaultSwitches {
+public:
+    explicit FaultSwitches(sqlite3* db) : db_(db) {}
+
+    // Re-reads the table (once per statement execution).
+    void Refresh();
+    // Re-reads only when this connection changed the database since the last
+    // read; other connections cannot commit while a result is being read.
+    void RefreshIfChanged();
+    // Returns and deletes the first armed fault of `kind` that matches.
+    std::optional<Fault> Take(const char* kind, const std::string& statement);
+    std::optional<Fault> Peek(const char* kind) const;
+
+private:
+    sqlite3* db_;
+    std::vector<Fault> faults_;
+    std::int64_t seenChanges_ = -1;
+};
+
+}  // namespace verdanta_emulator

@@ -1,0 +1,22 @@
+#include "HandleTable.h"
+
+namespace verdanta_emulator {
+
+HandleTable& HandleTable::Instance() {
+    // Never destroyed: unixODBC may free handles from atexit handlers.
+    static HandleTable* table = new HandleTable();
+    return *table;
+}
+
+void HandleTable::Release(void* handle) {
+    std::unique_ptr<HandleObject> doomed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = objects_.find(handle);
+        if (it == objects_.end()) return;
+        doomed = std::move(it->second);
+        objects_.erase(it);
+    }
+}
+
+}  // namespace verdanta_emulator
