@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,41 @@ struct LogEntry {
     std::string message;
 };
 
-// Splits a log file into its entries: "[timestamp] [TID:n] [Level]\n", the
-// message, then an empty line.
+// The level of a header line "[timestamp] [TID:n] [Level]", or empty when
+// the line is not one.
+inline std::string HeaderLevel(const std::string& line) {
+    const std::size_t tid = line.find("] [TID:");
+    const std::size_t open = line.rfind("] [");
+    if (line.empty() || line[0] != '[' || line.back() != ']' || tid == std::string::npos || open <= tid) {
+        return "";
+    }
+    return line.substr(open + 3, line.size() - open - 4);
+}
+
+// Splits a log file into its entries: a header line, the message, then an
+// empty line.
 inline std::vector<LogEntry> ParseLogEntries(const std::string& text) {
-    static const std::regex header(R"(\[[^\]\n]*\] \[TID:[0-9]+\] \[([A-Za-z]+)\]\n)");
-    std::vector<std::smatch> headers(std::sregex_iterator(text.begin(), text.end(), header), std::sregex_iterator());
     std::vector<LogEntry> entries;
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        const auto begin = static_cast<std::size_t>(headers[i].position(0) + headers[i].length(0));
-        const auto end = i + 1 < headers.size() ? static_cast<std::size_t>(headers[i + 1].position(0)) : text.size();
-        std::string message = text.substr(begin, end - begin);
-        if (message.size() >= 2 && message.compare(message.size() - 2, 2, "\n\n") == 0) {
-            message.resize(message.size() - 2);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            end = text.size();
         }
-        entries.push_back(LogEntry{headers[i][1].str(), message});
+        const std::string line = text.substr(begin, end - begin);
+        const std::string level = HeaderLevel(line);
+        if (!level.empty()) {
+            entries.push_back(LogEntry{level, ""});
+        } else if (!entries.empty()) {
+            entries.back().message += line + "\n";
+        }
+        begin = end + 1;
+    }
+    // Each message was followed by "\n\n": its own line end and an empty line.
+    for (LogEntry& entry : entries) {
+        if (entry.message.size() >= 2 && entry.message.compare(entry.message.size() - 2, 2, "\n\n") == 0) {
+            entry.message.resize(entry.message.size() - 2);
+        }
     }
     return entries;
 }
