@@ -18,9 +18,10 @@ namespace {
 [[noreturn]] void Fail(const char* state, const std::string& message) { throw OdbcError(state, message); }
 
 std::string FormatDouble(double value) {
-    // Shortest text that reads back to the same double.
+    // The fewest of 15 to 17 significant digits that read back to the same
+    // double; from 15 up, so that whole numbers print without an exponent.
     char buffer[40];
-    for (int precision = 1; precision <= 17; ++precision) {
+    for (int precision = 15; precision <= 17; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
         if (std::strtod(buffer, nullptr) == value) break;
     }
