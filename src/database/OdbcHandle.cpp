@@ -1,0 +1,93 @@
+#include "database/OdbcHandle.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "database/DatabaseError.h"
+
+namespace tessel {
+
+namespace {
+
+std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    std::vector<DiagnosticRecord> records;
+    if (handle == SQL_NULL_HANDLE) {
+        return records;
+    }
+    for (SQLSMALLINT number = 1;; ++number) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        std::vector<SQLCHAR> text(SQL_MAX_MESSAGE_LENGTH + 1);
+        SQLRETURN result = SQLGetDiagRec(type, handle, number, state, &native, text.data(),
+                                         static_cast<SQLSMALLINT>(text.size()), &length);
+        if (result == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+            text.resize(static_cast<std::size_t>(length) + 1);
+            result = SQLGetDiagRec(type, handle, number, state, &native, text.data(),
+                                   static_cast<SQLSMALLINT>(text.size()), &length);
+        }
+        if (!Succeeded(result)) {
+            break;
+        }
+        const std::size_t textLength = std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1);
+        records.push_back({std::string(reinterpret_cast<const char*>(state)), static_cast<long>(native),
+                           std::string(reinterpret_cast<const char*>(text.data()), textLength)});
+    }
+    return records;
+}
+
+}  // namespace
+
+OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
+{
+    const SQLRETURN result = SQLAllocHandle(type, parent, &handle_);
+    if (!Succeeded(result)) {
+        handle_ = SQL_NULL_HANDLE;
+        const SQLSMALLINT parentType = type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC;
+        throw DatabaseError("SQLAllocHandle", ReadDiagnostics(parentType, parent));
+    }
+}
+
+OdbcHandle::~OdbcHandle()
+{
+    Reset();
+}
+
+OdbcHandle::OdbcHandle(OdbcHandle&& other) noexcept
+    : type_(other.type_), handle_(std::exchange(other.handle_, static_cast<SQLHANDLE>(SQL_NULL_HANDLE)))
+{
+}
+
+OdbcHandle& OdbcHandle::operator=(OdbcHandle&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        type_ = other.type_;
+        handle_ = std::exchange(other.handle_, static_cast<SQLHANDLE>(SQL_NULL_HANDLE));
+    }
+    return *this;
+}
+
+void OdbcHandle::Reset() noexcept
+{
+    if (handle_ != SQL_NULL_HANDLE) {
+        SQLFreeHandle(type_, handle_);
+        handle_ = SQL_NULL_HANDLE;
+    }
+}
+
+void CheckOdbc(SQLRETURN result, SQLSMALLINT type, SQLHANDLE handle, const char* operation)
+{
+    if (!Succeeded(result) && result != SQL_NO_DATA) {
+        throw DatabaseError(operation, ReadDiagnostics(type, handle));
+    }
+}
+
+void CheckOdbc(SQLRETURN result, const OdbcHandle& handle, const char* operation)
+{
+    CheckOdbc(result, handle.Type(), handle.Get(), operation);
+}
+
+}  // namespace tessel

@@ -1,0 +1,68 @@
+#include "database/OpenDBConnection.h"
+
+#include <boost/format.hpp>
+
+#include "common/Exception.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "logging/Logger.h"
+
+namespace tessel {
+
+namespace {
+
+// Drivers may quote the connection string in their messages; the password
+// never leaves in one.
+std::string WithoutPassword(std::string text, const std::string& password)
+{
+    if (password.empty()) {
+        return text;
+    }
+    for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3)) {
+        text.replace(at, password.size(), "***");
+    }
+    return text;
+}
+
+}  // namespace
+
+ConnectionStrings MakeConnectionStrings(const std::string& dataSource, const std::string& userName,
+                                        const std::string& password)
+{
+    ConnectionStrings strings;
+    strings.connect = dataSource.compare(0, 4, "DSN=") == 0 ? dataSource : (boost::format("DSN=%1%;") % dataSource).str();
+    strings.loggable = strings.connect;
+    if (!userName.empty()) {
+        strings.connect += (boost::format("Uid=%1%;Pwd=%2%;") % userName % password).str();
+        strings.loggable += (boost::format("Uid=%1%;") % userName).str();
+    }
+    return strings;
+}
+
+bool OpenDBConnection(Logger& logger, Database& database, const std::string& dataSource,
+                      const std::string& userName, const std::string& password)
+{
+    if (database.IsOpen()) {
+        return true;
+    }
+    logger.Log(LogLevel::Debug, "OpenDBConnection: Connecting...");
+    const ConnectionStrings strings = MakeConnectionStrings(dataSource, userName, password);
+    try {
+        if (database.Open(strings.connect)) {
+            logger.Log(LogLevel::Debug, "OpenDBConnection: Connected.");
+        } else {
+            logger.Log(LogLevel::Error,
+                       (boost::format("OpenDBConnection: Unable to open database connection with query: %1%") %
+                        strings.loggable)
+                           .str());
+        }
+    } catch (const DatabaseError& error) {
+        throw Exception(
+            (boost::format("OpenDBConnection: Unable to open database connection with connection string: %1%: %2%.") %
+             strings.loggable % WithoutPassword(error.ErrorText(), password))
+                .str());
+    }
+    return database.IsOpen();
+}
+
+}  // namespace tessel

@@ -1,0 +1,261 @@
+#include "database/RecordSet.h"
+
+#include <cstring>
+
+#include "database/DatabaseError.h"
+
+namespace tessel {
+
+namespace {
+
+// The C type and element size in which a fixed-size kind is fetched.
+bool FixedSizeLayout(int kind, SQLSMALLINT& cType, std::size_t& size)
+{
+    switch (kind) {
+    case 1: cType = SQL_C_BIT; size = sizeof(unsigned char); return true;
+    case 2: cType = SQL_C_UTINYINT; size = sizeof(unsigned char); return true;
+    case 3: cType = SQL_C_SSHORT; size = sizeof(SQLSMALLINT); return true;
+    case 4: cType = SQL_C_SLONG; size = sizeof(SQLINTEGER); return true;
+    case 5: cType = SQL_C_FLOAT; size = sizeof(SQLREAL); return true;
+    case 6: cType = SQL_C_DOUBLE; size = sizeof(SQLDOUBLE); return true;
+    case 7: cType = SQL_C_TYPE_TIMESTAMP; size = sizeof(SQL_TIMESTAMP_STRUCT); return true;
+    default: return false;
+    }
+}
+
+template <class T>
+T Load(const unsigned char* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The fixed-size value at `bytes` as a field of `kind`.
+FieldValue FixedSizeValue(int kind, const unsigned char* bytes)
+{
+    switch (kind) {
+    case 1: return FieldValue(std::in_place_index<1>, *bytes != 0);
+    case 2: return FieldValue(std::in_place_index<2>, *bytes);
+    case 3: return FieldValue(std::in_place_index<3>, Load<SQLSMALLINT>(bytes));
+    case 4: return FieldValue(std::in_place_index<4>, static_cast<std::int32_t>(Load<SQLINTEGER>(bytes)));
+    case 5: return FieldValue(std::in_place_index<5>, Load<SQLREAL>(bytes));
+    case 6: return FieldValue(std::in_place_index<6>, Load<SQLDOUBLE>(bytes));
+    default: return FieldValue(std::in_place_index<7>, TimestampField{Load<SQL_TIMESTAMP_STRUCT>(bytes)});
+    }
+}
+
+}  // namespace
+
+int FieldKindOfSqlType(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIT: return 1;
+    case SQL_TINYINT: return 2;
+    case SQL_SMALLINT: return 3;
+    case SQL_INTEGER: return 4;
+    case SQL_REAL: return 5;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return 6;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIME:
+    case SQL_TIMESTAMP: return 7;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return 9;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return 11;
+    default:
+        // char, varchar, long varchar, decimal, numeric, bigint and anything
+        // else arrive as text.
+        return 8;
+    }
+}
+
+RecordSet::RecordSet(Database& database, const std::string& statement) : statement_(database.NewStatement())
+{
+    // Statement handles are forward-only and read-only by default.
+    std::vector<SQLCHAR> text(statement.begin(), statement.end());
+    text.push_back('\0');
+    const SQLRETURN result = SQLExecDirect(statement_.Get(), text.data(), static_cast<SQLINTEGER>(statement.size()));
+    CheckOdbc(result, statement_, "SQLExecDirect");
+    if (result == SQL_NO_DATA) {
+        atEnd_ = true;
+    }
+    DescribeColumns();
+    if (block_) {
+        BindColumns();
+    }
+}
+
+void RecordSet::DescribeColumns()
+{
+    SQLSMALLINT count = 0;
+    CheckOdbc(SQLNumResultCols(statement_.Get(), &count), statement_, "SQLNumResultCols");
+    columns_.resize(static_cast<std::size_t>(count));
+    block_ = count > 0;
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLCHAR name[256];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        CheckOdbc(SQLDescribeCol(statement_.Get(), static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength,
+                                 &sqlType, &size, &digits, &nullable),
+                  statement_, "SQLDescribeCol");
+        Column& column = columns_[static_cast<std::size_t>(i)];
+        column.kind = FieldKindOfSqlType(sqlType);
+        if (!FixedSizeLayout(column.kind, column.cType, column.elementSize)) {
+            block_ = false;
+        }
+    }
+}
+
+void RecordSet::BindColumns()
+{
+    SQLRETURN result = SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kBlockRows)), 0);
+    CheckOdbc(result, statement_, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+    // A driver may lower the block size; use what it took.
+    SQLULEN blockRows = kBlockRows;
+    if (result == SQL_SUCCESS_WITH_INFO) {
+        CheckOdbc(SQLGetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE, &blockRows, 0, nullptr), statement_,
+                  "SQLGetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        blockRows = std::max<SQLULEN>(1, std::min<SQLULEN>(blockRows, kBlockRows));
+    }
+    CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsInBlock_, 0), statement_,
+              "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Column& column = columns_[i];
+        column.values.resize(column.elementSize * blockRows);
+        column.indicators.resize(blockRows);
+        CheckOdbc(SQLBindCol(statement_.Get(), static_cast<SQLUSMALLINT>(i + 1), column.cType, column.values.data(),
+                             static_cast<SQLLEN>(column.elementSize), column.indicators.data()),
+                  statement_, "SQLBindCol");
+    }
+}
+
+bool RecordSet::Next()
+{
+    if (atEnd_) {
+        hasRow_ = false;
+        return false;
+    }
+    hasRow_ = block_ ? NextBlockRow() : NextSingleRow();
+    atEnd_ = !hasRow_;
+    return hasRow_;
+}
+
+bool RecordSet::NextBlockRow()
+{
+    if (hasRow_ && rowInBlock_ + 1 < rowsInBlock_) {
+        ++rowInBlock_;
+        return true;
+    }
+    rowsInBlock_ = 0;
+    const SQLRETURN result = SQLFetch(statement_.Get());
+    CheckOdbc(result, statement_, "SQLFetch");
+    if (result == SQL_NO_DATA || rowsInBlock_ == 0) {
+        return false;
+    }
+    rowInBlock_ = 0;
+    return true;
+}
+
+bool RecordSet::NextSingleRow()
+{
+    const SQLRETURN result = SQLFetch(statement_.Get());
+    CheckOdbc(result, statement_, "SQLFetch");
+    if (result == SQL_NO_DATA) {
+        return false;
+    }
+    currentRow_.clear();
+    currentRow_.reserve(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        currentRow_.push_back(GetData(static_cast<SQLUSMALLINT>(i + 1), columns_[i].kind));
+    }
+    return true;
+}
+
+FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
+{
+    SQLSMALLINT cType = 0;
+    std::size_t size = 0;
+    if (FixedSizeLayout(kind, cType, size)) {
+        unsigned char buffer[sizeof(SQL_TIMESTAMP_STRUCT)] = {};
+        SQLLEN indicator = 0;
+        CheckOdbc(SQLGetData(statement_.Get(), column, cType, buffer, static_cast<SQLLEN>(size), &indicator),
+                  statement_, "SQLGetData");
+        return indicator == SQL_NULL_DATA ? FieldValue() : FixedSizeValue(kind, buffer);
+    }
+
+    // Variable-length data, read in pieces until the driver has given it all.
+    // A character piece ends in a terminator that is not part of the data.
+    const SQLSMALLINT variableType = kind == 9 ? SQL_C_BINARY : kind == 11 ? SQL_C_WCHAR : SQL_C_CHAR;
+    const std::size_t terminator = kind == 9 ? 0 : kind == 11 ? sizeof(SQLWCHAR) : 1;
+    std::vector<unsigned char> data;
+    std::vector<unsigned char> piece(4096);
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN result = SQLGetData(statement_.Get(), column, variableType, piece.data(),
+                                            static_cast<SQLLEN>(piece.size()), &indicator);
+        if (result == SQL_NO_DATA) {
+            break;
+        }
+        CheckOdbc(result, statement_, "SQLGetData");
+        if (indicator == SQL_NULL_DATA) {
+            return FieldValue();
+        }
+        const std::size_t room = piece.size() - terminator;
+        const bool truncated = result == SQL_SUCCESS_WITH_INFO &&
+                               (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room);
+        const std::size_t got = truncated ? room - room % (kind == 11 ? sizeof(SQLWCHAR) : 1)
+                                          : static_cast<std::size_t>(indicator);
+        data.insert(data.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+        if (!truncated) {
+            break;
+        }
+        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) > piece.size()) {
+            piece.resize(std::min<std::size_t>(static_cast<std::size_t>(indicator) - got + terminator + 16, 1 << 20));
+        }
+    }
+    switch (kind) {
+    case 9: return FieldValue(std::in_place_index<9>, BinaryField{std::move(data)});
+    case 11: {
+        std::u16string text(data.size() / sizeof(SQLWCHAR), u'\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            text[i] = static_cast<char16_t>(Load<SQLWCHAR>(data.data() + i * sizeof(SQLWCHAR)));
+        }
+        return FieldValue(std::in_place_index<11>, WideTextField{std::move(text)});
+    }
+    default:
+        return FieldValue(std::in_place_index<8>, NarrowTextField{std::string(data.begin(), data.end())});
+    }
+}
+
+FieldValue RecordSet::BoundValue(const Column& column) const
+{
+    if (column.indicators[rowInBlock_] == SQL_NULL_DATA) {
+        return FieldValue();
+    }
+    return FixedSizeValue(column.kind, column.values.data() + rowInBlock_ * column.elementSize);
+}
+
+FieldValue RecordSet::Field(std::int32_t index) const
+{
+    if (!hasRow_) {
+        throw DatabaseError("Field", {{"24000", 0, "No row is current."}});
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= columns_.size()) {
+        throw DatabaseError("Field", {{"07009", 0, "Invalid descriptor index " + std::to_string(index) + "."}});
+    }
+    const auto position = static_cast<std::size_t>(index);
+    return block_ ? BoundValue(columns_[position]) : currentRow_[position];
+}
+
+}  // namespace tessel

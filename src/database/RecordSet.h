@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/Database.h"
+#include "database/FieldValue.h"
+#include "database/OdbcHandle.h"
+
+namespace tessel {
+
+// The result of one statement, read forward only, one row at a time, with
+// each field in its default form (its kind decided by the column's SQL type).
+//
+// When every column has a fixed-size kind (numbers and timestamps, as in the
+// time-series statements) rows are fetched in blocks into bound column
+// arrays; otherwise one row at a time with SQLGetData, which also serves long
+// and wide texts of any length. Either way rows arrive in the statement's
+// order and the caller sees the same values.
+class RecordSet {
+public:
+    static constexpr std::size_t kBlockRows = 1024;
+
+    // Runs the statement; throws DatabaseError.
+    RecordSet(Database& database, const std::string& statement);
+
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    std::size_t ColumnCount() const { return columns_.size(); }
+
+    // Moves to the next row (the first on the first call). False at the end.
+    bool Next();
+
+    // A field of the current row; reading never moves the row. Throws
+    // DatabaseError for an index outside the columns or when no row is
+    // current.
+    FieldValue Field(std::int32_t index) const;
+
+private:
+    struct Column {
+        int kind = 0;
+        SQLSMALLINT cType = 0;
+        std::size_t elementSize = 0;
+        std::vector<unsigned char> values;  // kBlockRows elements when bound
+        std::vector<SQLLEN> indicators;
+    };
+
+    void DescribeColumns();
+    void BindColumns();
+    bool NextBlockRow();
+    bool NextSingleRow();
+    FieldValue GetData(SQLUSMALLINT column, int kind);
+    FieldValue BoundValue(const Column& column) const;
+
+    OdbcHandle statement_;
+    std::vector<Column> columns_;
+    bool block_ = false;
+    bool atEnd_ = false;
+    bool hasRow_ = false;
+    SQLULEN rowsInBlock_ = 0;
+    SQLULEN rowInBlock_ = 0;
+    std::vector<FieldValue> currentRow_;  // single-row mode
+};
+
+}  // namespace tessel
