@@ -3,9 +3,10 @@
 namespace verdanta_emulator {
 
 HandleTable& HandleTable::Instance() {
-    // Never destroyed: unixODBC may free handles from atexit handlers.
-    static HandleTable* table = new HandleTable();
-    return *table;
+    // Destroyed when the driver is unloaded; by then the driver manager has
+    // freed every handle it allocated through it.
+    static HandleTable table;
+    return table;
 }
 
 void HandleTable::Release(void* handle) {

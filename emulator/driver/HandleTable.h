@@ -37,6 +37,7 @@ public:
     void Release(void* handle);
 
 private:
+    HandleTable() = default;
     std::mutex mutex_;
     std::unordered_map<void*, std::unique_ptr<HandleObject>> objects_;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sqlucode.h>
 
 namespace emulator_test {
@@ -132,10 +133,12 @@ TEST_F(Types, DeclaredTypesMapToOdbcTypes) {
 // value as text so cases fit in a table.
 class KindsRow {
 public:
-    KindsRow() : statement_(Connect()) {
-        EXPECT_TRUE(SQL_SUCCEEDED(statement_.ExecDirect(
+    KindsRow() {
+        connection_.Open("DSN=EmuKinds");
+        statement_ = std::make_unique<OdbcStatement>(connection_);
+        EXPECT_TRUE(SQL_SUCCEEDED(statement_->ExecDirect(
             "SELECT b, ti, si, i, bi, r, f, d, dt, tm, ts, c, vc, dec, num, bin, vb, nc, nvc, n FROM KINDS")));
-        EXPECT_EQ(SQLFetch(statement_.Handle()), SQL_SUCCESS);
+        EXPECT_EQ(SQLFetch(statement_->Handle()), SQL_SUCCESS);
     }
 
     static SQLUSMALLINT Column(const std::string& name) {
@@ -153,28 +156,19 @@ public:
         alignas(16) unsigned char buffer[256];
         std::memset(buffer, 0xAB, sizeof buffer);
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(statement_.Handle(), Column(column), cType, buffer, sizeof buffer, &indicator);
+        const SQLRETURN rc = SQLGetData(statement_->Handle(), Column(column), cType, buffer, sizeof buffer, &indicator);
         if (state) {
-            const auto records = ReadDiagnostics(SQL_HANDLE_STMT, statement_.Handle());
+            const auto records = ReadDiagnostics(SQL_HANDLE_STMT, statement_->Handle());
             *state = records.empty() ? "" : records[0].state;
         }
-        if (!SQL_SUCCEEDED(rc)) return "ERROR " + FirstDiagnostic(SQL_HANDLE_STMT, statement_.Handle()).substr(0, 5);
+        if (!SQL_SUCCEEDED(rc)) return "ERROR " + FirstDiagnostic(SQL_HANDLE_STMT, statement_->Handle()).substr(0, 5);
         if (indicator == SQL_NULL_DATA) return "NULL";
         return Render(cType == SQL_C_DEFAULT ? DefaultOf(column) : cType, buffer, indicator);
     }
 
-    SQLHSTMT Handle() const { return statement_.Handle(); }
+    SQLHSTMT Handle() const { return statement_->Handle(); }
 
 private:
-    static const OdbcConnection& Connect() {
-        static OdbcConnection* connection = nullptr;
-        if (!connection) {
-            connection = new OdbcConnection();  // lives for the test process
-            connection->Open("DSN=EmuKinds");
-        }
-        return *connection;
-    }
-
     static SQLSMALLINT DefaultOf(const std::string& column) {
         if (column == "i") return SQL_C_SLONG;
         if (column == "d") return SQL_C_DOUBLE;
@@ -226,7 +220,8 @@ private:
         }
     }
 
-    OdbcStatement statement_;
+    OdbcConnection connection_;
+    std::unique_ptr<OdbcStatement> statement_;
 };
 
 struct ConversionCase {
