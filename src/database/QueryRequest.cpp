@@ -117,13 +117,19 @@ void RetrieveMatData(Logger& logger, const QueryRequest& request, ResultMatrix& 
                          "To few columns fetched (%1%) compared to numbers of columns expected (%2%).");
         logger.Log(LogLevel::Debug, "Query succeeded");
 
+        // "Field time %1% Alignment vector time %2%, num rows %3%" for every
+        // row read, assembled from parts that change only with k.
         std::size_t k = 1;
-        std::string alignmentText = FormatLocalTime(request.alignmentTimes[k]);
+        const std::string rowCountText = ", num rows " + std::to_string(rows);
+        std::string alignmentText = " Alignment vector time " + FormatLocalTime(request.alignmentTimes[k]);
+        std::string entry;
         while (records.Next()) {
             const Time time = ReadFieldAsTime(records, 0, localTimes);
-            logger.Log(LogLevel::Debug, (boost::format("Field time %1% Alignment vector time %2%, num rows %3%") %
-                                         FormatLocalTime(time) % alignmentText % rows)
-                                            .str());
+            entry.assign("Field time ");
+            entry.append(FormatLocalTime(time));
+            entry.append(alignmentText);
+            entry.append(rowCountText);
+            logger.Log(LogLevel::Debug, entry);
             if (time <= 0) {
                 continue;
             }
@@ -132,7 +138,7 @@ void RetrieveMatData(Logger& logger, const QueryRequest& request, ResultMatrix& 
                     return;  // past the last grid time: the rest is not read
                 }
                 CarryForward(matrix, k, columnIndexes);
-                alignmentText = FormatLocalTime(request.alignmentTimes[k]);
+                alignmentText = " Alignment vector time " + FormatLocalTime(request.alignmentTimes[k]);
             }
             WriteRow(logger, records, request.firstValueColumn, columnIndexes, matrix[k], localTimes);
         }
