@@ -116,5 +116,18 @@ TEST_F(OutsideClients, Pyodbc) {
               "error 42S02\n");
 }
 
+TEST_F(OutsideClients, RegisterScriptWritesAWorkingDataSource) {
+    const EmulatorSite& site = EmulatorSite::Get();
+    const std::string folder = site.Path("registered");
+    const Outcome registered = RunClient(std::string(EMULATOR_REGISTER_SCRIPT) + " " + folder + " " +
+                                         site.Path("outside.db") + " --dsn Registered --driver " + DriverPath());
+    ASSERT_EQ(registered.status, 0) << registered.output;
+    EXPECT_EQ(registered.output, "export ODBCSYSINI=" + folder + "\nexport ODBCINI=" + folder + "/odbc.ini\n");
+    const Outcome outcome = RunClient("ODBCSYSINI=" + folder + " ODBCINI=" + folder +
+                                      "/odbc.ini isql -b -d'|' Registered < " + site.Path("isql-input.sql"));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output.substr(0, 6), "P1\nP2\n") << outcome.output;
+}
+
 }  // namespace
 }  // namespace emulator_test
