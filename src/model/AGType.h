@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/OffsetGroup.h"
+
+namespace tessel {
+
+class Connection;
+class Node;
+
+// The parameters of a node kept in one data table: continuous (AG_C_DATA,
+// split by offset group), discrete (AG_D_DATA) or replicate (AG_R_DATA).
+// Only the three kinds below are ever made.
+class AGType {
+public:
+    virtual ~AGType() = 0;
+
+    AGType(const AGType&) = delete;
+    AGType& operator=(const AGType&) = delete;
+
+    Node& OwnerNode() const { return node_; }
+    Connection& OwnerConnection() const;
+    const std::string& TableName() const { return tableName_; }
+
+    std::size_t OffsetGroupCount() const { return offsetGroups_.size(); }
+    OffsetGroup& OffsetGroupAt(std::size_t index) const { return *offsetGroups_[index]; }
+
+protected:
+    AGType(Node& node, std::string tableName) : node_(node), tableName_(std::move(tableName)) {}
+
+    void AddOffsetGroup(std::string name);
+
+private:
+    Node& node_;
+    std::string tableName_;
+    std::vector<std::unique_ptr<OffsetGroup>> offsetGroups_;
+};
+
+// Continuous parameters: one offset group per distinct non-empty
+// OFFSET_GROUP of the path, possibly none.
+class AGTypeContinuous : public AGType {
+public:
+    explicit AGTypeContinuous(Node& node);
+    ~AGTypeContinuous() override;
+};
+
+// Discrete parameters: one offset group with the empty name.
+class AGTypeDiscrete : public AGType {
+public:
+    explicit AGTypeDiscrete(Node& node);
+    ~AGTypeDiscrete() override;
+};
+
+// Replicate parameters: one offset group with the empty name.
+class AGTypeDiscreteReplicate : public AGType {
+public:
+    explicit AGTypeDiscreteReplicate(Node& node);
+    ~AGTypeDiscreteReplicate() override;
+};
+
+}  // namespace tessel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "configuration/Configuration.h"
+#include "database/Database.h"
+#include "model/Node.h"
+
+namespace tessel {
+
+// What a host opens by configuration name: the settings, the log, the
+// database and the nodes found when it was built. Nothing is discovered
+// later; only the database may be closed by an error and reopened.
+class Connection {
+public:
+    // Builds the whole tree. A database that does not open leaves a complete
+    // connection without nodes. Throws on failure, having destroyed what was
+    // built.
+    explicit Connection(const std::string& configurationName);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    std::size_t NodeCount() const { return nodes_.size(); }
+    Node& NodeAt(std::size_t index) const { return *nodes_[index]; }
+
+    Configuration& Settings() { return configuration_; }
+    Logger& Log() { return configuration_.ConnectionLog(); }
+    Database& Db() { return database_; }
+
+    // Opens the database unless it is open; false when it did not open.
+    // Throws Exception when the driver refuses the connection.
+    bool OpenDatabase();
+
+private:
+    void BuildNodes();
+    void AddManifestNodes();
+
+    Configuration configuration_;
+    std::vector<std::unique_ptr<Node>> nodes_;
+    Database database_;
+};
+
+}  // namespace tessel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Tag.h"
+
+namespace tessel {
+
+class AGType;
+class Connection;
+class Node;
+
+// The tags of one AG type that share an offset group (the continuous type)
+// or all the tags of the type (discrete and replicate: the empty name). It is
+// also the unit that runs the read statements for its tags.
+class OffsetGroup {
+public:
+    // Finds the group's tags in the parameter catalogue. Throws Exception
+    // (after closing the database) on a database error.
+    OffsetGroup(AGType& type, std::string name);
+    ~OffsetGroup();
+
+    OffsetGroup(const OffsetGroup&) = delete;
+    OffsetGroup& operator=(const OffsetGroup&) = delete;
+
+    AGType& Type() const { return type_; }
+    Node& OwnerNode() const;
+    Connection& OwnerConnection() const;
+    const std::string& Name() const { return name_; }
+
+    std::size_t TagCount() const { return tags_.size(); }
+    Tag& TagAt(std::size_t index) const { return *tags_[index]; }
+
+private:
+    void DiscoverTags();
+
+    AGType& type_;
+    std::string name_;
+    std::vector<std::unique_ptr<Tag>> tags_;
+};
+
+}  // namespace tessel
