@@ -4,8 +4,9 @@
 //
 // In the sanitizer build the driver depends on the ASan runtime, which must
 // be the first library of a process; the child processes therefore run with
-// that runtime preloaded (EMULATOR_CHILD_PRELOAD) and without leak checking,
-// which would report the clients' own allocations, not the driver's.
+// that runtime (and the C++ runtime its exception interceptor needs)
+// preloaded (EMULATOR_CHILD_PRELOAD), and without leak checking, which would
+// report the clients' own allocations, not the driver's.
 #include "EmulatorSite.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct Outcome {
 Outcome RunClient(const std::string& command) {
     std::string environment;
 #ifdef EMULATOR_CHILD_PRELOAD
-    environment = "LD_PRELOAD=" EMULATOR_CHILD_PRELOAD " ASAN_OPTIONS=detect_leaks=0 ";
+    environment = "export LD_PRELOAD=" EMULATOR_CHILD_PRELOAD " ASAN_OPTIONS=detect_leaks=0; ";
 #endif
     Outcome outcome;
     FILE* raw = popen((environment + command + " 2>&1").c_str(), "r");
