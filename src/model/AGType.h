@@ -28,6 +28,11 @@ public:
     std::size_t OffsetGroupCount() const { return offsetGroups_.size(); }
     OffsetGroup& OffsetGroupAt(std::size_t index) const { return *offsetGroups_[index]; }
 
+    // Group the entries by offset group and pass each group its share.
+    void ReadCurrentData(ValueVector& values, const TagEntries& entries);
+    void ReadHistoricalData(ResultMatrix& matrix, const TagEntries& entries, Time start, Time interval,
+                            std::uint32_t rowCount);
+
 protected:
     AGType(Node& node, std::string tableName) : node_(node), tableName_(std::move(tableName)) {}
 

@@ -35,6 +35,13 @@ public:
     // Throws Exception when the driver refuses the connection.
     bool OpenDatabase();
 
+    // The reads: group the entries by node and collect the answer, one cell
+    // per column (columns 0 .. columnCount - 1). Throw on failure; nothing of
+    // the answer survives a failure.
+    std::unique_ptr<ValueVector> ReadCurrentData(const TagEntries& entries, std::size_t columnCount);
+    ResultMatrix ReadHistoricalData(const TagEntries& entries, std::size_t columnCount, Time start, Time interval,
+                                    std::uint32_t rowCount);
+
 private:
     void BuildNodes();
     void AddManifestNodes();

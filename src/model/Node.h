@@ -35,6 +35,11 @@ public:
     std::size_t TagCount() const;
     Tag& TagAt(std::size_t index) const;
 
+    // Group the entries by AG type and pass each type its share.
+    void ReadCurrentData(ValueVector& values, const TagEntries& entries);
+    void ReadHistoricalData(ResultMatrix& matrix, const TagEntries& entries, Time start, Time interval,
+                            std::uint32_t rowCount);
+
 private:
     Connection& connection_;
     std::string name_;

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "database/QueryRequest.h"
+#include "database/TimeConversion.h"
 #include "model/Tag.h"
+#include "model/TagEntry.h"
 
 namespace tessel {
 
@@ -32,6 +35,13 @@ public:
 
     std::size_t TagCount() const { return tags_.size(); }
     Tag& TagAt(std::size_t index) const { return *tags_[index]; }
+
+    // The reads: each runs the group's statements for its entries and writes
+    // into the entries' cells. A failure is logged in the connection's log
+    // and raised as std::runtime_error.
+    void ReadCurrentData(ValueVector& values, const TagEntries& entries);
+    void ReadHistoricalData(ResultMatrix& matrix, const TagEntries& entries, Time start, Time interval,
+                            std::uint32_t rowCount);
 
 private:
     void DiscoverTags();

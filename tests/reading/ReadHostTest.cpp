@@ -1,0 +1,336 @@
+// The current and historical reads through the exports, against the small
+// plant dataset of the emulator, with the statements checked in its trace.
+// Times are read in UTC: TZ is set before anything converts a time.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <variant>
+
+#include "BrowseSite.h"
+#include "support/HostLibrary.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+using namespace tessel::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr tessel2_time k0800 = 1709280000;  // 2024-03-01 08:00:00 UTC
+
+// A cell as read through the exports.
+using Cell = std::variant<std::monostate, float, std::string>;
+const Cell kEmpty;
+
+class Read : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
+        library_ = std::make_unique<HostLibrary>();
+    }
+    static void TearDownTestSuite() { library_.reset(); }
+
+    void SetUp() override
+    {
+        WriteConfiguration(data_.Folder(), "Plant", "Plant");
+        ASSERT_EQ(open("Plant", &connection_), TESSEL2_OK);
+        BrowseSite::TakeTrace();
+    }
+    void TearDown() override { EXPECT_EQ(close(connection_), TESSEL2_OK); }
+
+    // The handle of tag `name` of node `path`.
+    tessel2_tag TagOf(const std::string& path, const std::string& name)
+    {
+        uint32_t nodes = 0;
+        getNumNodes(connection_, &nodes);
+        for (uint32_t n = 0; n < nodes; ++n) {
+            tessel2_node node = 0;
+            getNode(connection_, n, &node);
+            if (Text(nodeGetName, node) != path) {
+                continue;
+            }
+            uint32_t tags = 0;
+            nodeGetNumTags(node, &tags);
+            for (uint32_t t = 0; t < tags; ++t) {
+                tessel2_tag tag = 0;
+                nodeGetTag(node, t, &tag);
+                if (Text(tagGetName, tag) == name) {
+                    return tag;
+                }
+            }
+        }
+        ADD_FAILURE() << "no tag " << path << "/" << name;
+        return 0;
+    }
+
+    template <class Getter>
+    std::string Text(Getter getter, uint32_t handle)
+    {
+        tessel2_string string = 0;
+        if (getter(handle, &string) != TESSEL2_OK) {
+            return std::string();
+        }
+        return TakeString(string);
+    }
+
+    std::string TakeString(tessel2_string string)
+    {
+        uint32_t size = 0;
+        std::string text;
+        if (stringCopy(string, nullptr, &size) == TESSEL2_BUFFER_TOO_SMALL) {
+            text.resize(size);
+            stringCopy(string, text.data(), &size);
+        }
+        stringFree(string);
+        return text;
+    }
+
+    // The cells of a vector, which is freed.
+    std::vector<Cell> TakeCells(tessel2_vector vector)
+    {
+        std::vector<Cell> cells;
+        uint32_t length = 0;
+        EXPECT_EQ(vectorGetLength(vector, &length), TESSEL2_OK);
+        for (uint32_t i = 0; i < length; ++i) {
+            tessel2_value_type type = 0;
+            vectorGetType(vector, i, &type);
+            if (type == TESSEL2_VALUE_FLOAT) {
+                float value = 0;
+                vectorGetFloat(vector, i, &value);
+                cells.emplace_back(value);
+            } else if (type == TESSEL2_VALUE_TEXT) {
+                tessel2_string text = 0;
+                vectorGetString(vector, i, &text);
+                cells.emplace_back(TakeString(text));
+            } else {
+                cells.emplace_back();
+            }
+        }
+        EXPECT_EQ(vectorFree(vector), TESSEL2_OK);
+        return cells;
+    }
+
+    std::vector<Cell> Current(const std::vector<tessel2_tag>& tags)
+    {
+        tessel2_vector vector = 0;
+        EXPECT_EQ(readCurrent(connection_, tags.data(), static_cast<uint32_t>(tags.size()), &vector), TESSEL2_OK);
+        return vector != 0 ? TakeCells(vector) : std::vector<Cell>();
+    }
+
+    std::vector<std::vector<Cell>> Historical(const std::vector<tessel2_tag>& tags, tessel2_time start,
+                                              tessel2_time interval, uint32_t points)
+    {
+        std::vector<tessel2_vector> rows(points);
+        EXPECT_EQ(readHistoricalEx(connection_, tags.data(), static_cast<uint32_t>(tags.size()), start, interval,
+                                   points, rows.data()),
+                  TESSEL2_OK);
+        std::vector<std::vector<Cell>> cells;
+        for (tessel2_vector row : rows) {
+            cells.push_back(row != 0 ? TakeCells(row) : std::vector<Cell>());
+        }
+        return cells;
+    }
+
+    std::vector<std::string> LogMessages(const std::filesystem::path& path)
+    {
+        const std::string text = ReadFile(path);
+        std::vector<std::string> messages;
+        for (std::size_t position = 0; position < text.size();) {
+            const std::size_t headerEnd = text.find("]\n", position);
+            const std::size_t end = text.find("\n\n", headerEnd + 2);
+            if (headerEnd == std::string::npos || end == std::string::npos) {
+                break;
+            }
+            messages.push_back(text.substr(headerEnd + 2, end - headerEnd - 2));
+            position = end + 2;
+        }
+        return messages;
+    }
+
+    static std::unique_ptr<HostLibrary> library_;
+    TemporaryDataFolder data_;
+    tessel2_connection connection_ = 0;
+
+    decltype(&tessel2_connectionOpen) open = TESSEL2_EXPORT(*library_, tessel2_connectionOpen);
+    decltype(&tessel2_connectionClose) close = TESSEL2_EXPORT(*library_, tessel2_connectionClose);
+    decltype(&tessel2_connectionGetNumNodes) getNumNodes = TESSEL2_EXPORT(*library_, tessel2_connectionGetNumNodes);
+    decltype(&tessel2_connectionGetNode) getNode = TESSEL2_EXPORT(*library_, tessel2_connectionGetNode);
+    decltype(&tessel2_nodeGetName) nodeGetName = TESSEL2_EXPORT(*library_, tessel2_nodeGetName);
+    decltype(&tessel2_nodeGetNumTags) nodeGetNumTags = TESSEL2_EXPORT(*library_, tessel2_nodeGetNumTags);
+    decltype(&tessel2_nodeGetTag) nodeGetTag = TESSEL2_EXPORT(*library_, tessel2_nodeGetTag);
+    decltype(&tessel2_tagGetName) tagGetName = TESSEL2_EXPORT(*library_, tessel2_tagGetName);
+    decltype(&tessel2_stringCopy) stringCopy = TESSEL2_EXPORT(*library_, tessel2_stringCopy);
+    decltype(&tessel2_stringFree) stringFree = TESSEL2_EXPORT(*library_, tessel2_stringFree);
+    decltype(&tessel2_vectorGetLength) vectorGetLength = TESSEL2_EXPORT(*library_, tessel2_vectorGetLength);
+    decltype(&tessel2_vectorGetType) vectorGetType = TESSEL2_EXPORT(*library_, tessel2_vectorGetType);
+    decltype(&tessel2_vectorGetFloat) vectorGetFloat = TESSEL2_EXPORT(*library_, tessel2_vectorGetFloat);
+    decltype(&tessel2_vectorGetString) vectorGetString = TESSEL2_EXPORT(*library_, tessel2_vectorGetString);
+    decltype(&tessel2_vectorFree) vectorFree = TESSEL2_EXPORT(*library_, tessel2_vectorFree);
+    decltype(&tessel2_connectionReadCurrentData) readCurrent =
+        TESSEL2_EXPORT(*library_, tessel2_connectionReadCurrentData);
+    decltype(&tessel2_connectionReadHistoricalData) readHistorical =
+        TESSEL2_EXPORT(*library_, tessel2_connectionReadHistoricalData);
+    decltype(&tessel2_connectionReadHistoricalDataEx) readHistoricalEx =
+        TESSEL2_EXPORT(*library_, tessel2_connectionReadHistoricalDataEx);
+};
+
+std::unique_ptr<HostLibrary> Read::library_;
+
+TEST_F(Read, TheHistoricalWorkedExample)
+{
+    const std::vector<tessel2_tag> tags = {TagOf("P1", "T1"), TagOf("P1", "T2")};
+    BrowseSite::TakeTrace();
+    EXPECT_THAT(Historical(tags, k0800, 60, 4),
+                ElementsAre(ElementsAre(1.5f, 10.0f), ElementsAre(2.5f, 20.0f), ElementsAre(3.5f, 30.0f),
+                            ElementsAre(4.5f, 40.0f)));
+    EXPECT_EQ(BrowseSite::TakeTrace(),
+              "SELECT TOP 1 TIME,N_PARAM('T1'),N_PARAM('T2') FROM AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='T2' "
+              "AND TIME<='2024-03-01 08:00:00' ORDER BY TIME DESC;\n"
+              "SELECT TIME,N_PARAM('T1'),N_PARAM('T2') FROM AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='T2' AND "
+              "TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' ORDER BY TIME ASC;\n");
+}
+
+TEST_F(Read, TheCurrentWorkedExampleAndTheOrderOfItsTags)
+{
+    const tessel2_tag t1 = TagOf("P1", "T1");
+    const tessel2_tag t2 = TagOf("P1", "T2");
+    BrowseSite::TakeTrace();
+    // Both tags at the last end timestamp of T2 (08:06), where T1 is NULL.
+    EXPECT_THAT(Current({t1, t2}), ElementsAre(kEmpty, 70.0f));
+    EXPECT_EQ(BrowseSite::TakeTrace(),
+              "SELECT N_PARAM('T1'),N_PARAM('T2') FROM AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='T2' AND "
+              "TIME=(SELECT MAX(DATE_VALUE) FROM AG_D_DATA WHERE AG_PATH='P1' AND PARAMETER='T2_End Timestamp');\n");
+    // Reordered, T1 chooses the time: it has no end timestamp, so no row.
+    EXPECT_THAT(Current({t2, t1}), ElementsAre(kEmpty, kEmpty));
+    EXPECT_THAT(BrowseSite::TakeTrace(), HasSubstr("PARAMETER='T1' AND TIME=(SELECT MAX(DATE_VALUE) FROM AG_D_DATA "
+                                                   "WHERE AG_PATH='P1' AND PARAMETER='T1_End Timestamp');\n"));
+}
+
+TEST_F(Read, CurrentTextsDatesAndDiscreteValues)
+{
+    const std::vector<tessel2_tag> tags = {TagOf("P1", "S1"), TagOf("P1", "Parameter Set Date"),
+                                           TagOf("P1", "Operator"), TagOf("P1", "Seed"), TagOf("P2", "Lot")};
+    BrowseSite::TakeTrace();
+    EXPECT_THAT(Current(tags), ElementsAre("Growth", "2024-03-01 08:05:00", "O'Brien", 2.0f, "LOT-7"));
+    const std::string trace = BrowseSite::TakeTrace();
+    EXPECT_THAT(trace, HasSubstr("SELECT TEXT_VALUE FROM AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='S1' AND "
+                                 "TIME=(SELECT MAX(DATE_VALUE) FROM AG_D_DATA WHERE AG_PATH='P1' AND "
+                                 "PARAMETER='S1_End Timestamp');\n"));
+    EXPECT_THAT(trace, HasSubstr("SELECT DATE_VALUE FROM AG_D_DATA WHERE AG_PATH='P1' AND PARAMETER='Parameter Set "
+                                 "Date' AND PS_DATE=(SELECT MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE "
+                                 "AG_PATH='P1');\n"));
+    EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM('Seed') FROM AG_D_DATA WHERE AG_PATH='P1' AND PS_DATE=(SELECT "
+                                 "MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='P1');\n"));
+}
+
+TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)
+{
+    const std::vector<tessel2_tag> tags = {TagOf("P1", "T1"), TagOf("P1", "T2")};
+    tessel2_vector row = 0;
+    ASSERT_EQ(readHistorical(connection_, tags.data(), 2, k0800 + 90, &row), TESSEL2_OK);
+    EXPECT_THAT(TakeCells(row), ElementsAre(2.5f, 20.0f));
+    ASSERT_EQ(readHistorical(connection_, tags.data(), 2, k0800 - 3600, &row), TESSEL2_OK);
+    EXPECT_THAT(TakeCells(row), ElementsAre(kEmpty, kEmpty));
+    // One point: only the prior statements run.
+    EXPECT_THAT(BrowseSite::TakeTrace(), ::testing::Not(HasSubstr("ORDER BY TIME ASC")));
+}
+
+TEST_F(Read, GridSlotsTakeTheirLatestRowAndAZeroIntervalRepeatsTheFirstRow)
+{
+    const tessel2_tag t1 = TagOf("P1", "T1");
+    // Slot 08:04-08:06 holds 6.5 at 08:05 and NULL at 08:06: the NULL wins.
+    EXPECT_THAT(Historical({t1}, k0800 + 240, 120, 2), ElementsAre(ElementsAre(5.5f), ElementsAre(kEmpty)));
+    // Between grid times: 08:00:30, 08:01:30 take 08:00 and 08:01.
+    EXPECT_THAT(Historical({t1}, k0800 + 30, 60, 3),
+                ElementsAre(ElementsAre(1.5f), ElementsAre(2.5f), ElementsAre(3.5f)));
+    EXPECT_THAT(Historical({t1}, k0800 + 60, 0, 3),
+                ElementsAre(ElementsAre(2.5f), ElementsAre(2.5f), ElementsAre(2.5f)));
+}
+
+TEST_F(Read, TagsOfSeveralGroupsAndNodesFillTheirOwnColumns)
+{
+    const std::vector<tessel2_tag> tags = {TagOf("P1", "T3"), TagOf("P1", "S1"), TagOf("P2", "Lot"),
+                                           TagOf("P1", "T1"), TagOf("P1", "Operator"), TagOf("P1", "T3")};
+    BrowseSite::TakeTrace();
+    // At 08:02:30: T3 of offset group G2, S1 and T1 of G1; the discrete
+    // values are timed by the date values of their batch (B1 08:00-08:03).
+    const auto rows = Historical(tags, k0800 + 150, 60, 1);
+    EXPECT_THAT(rows, ElementsAre(ElementsAre(200.0f, "Growth", kEmpty, 3.5f, "Ann", 200.0f)));
+    const std::string trace = BrowseSite::TakeTrace();
+    EXPECT_THAT(trace, HasSubstr("SELECT TOP 1 TIME,N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P1' AND "
+                                 "PARAMETER='T1' AND TIME<='2024-03-01 08:02:30' ORDER BY TIME DESC;\n"));
+    EXPECT_THAT(trace, HasSubstr("SELECT TOP 1 TIME,N_PARAM('T3'),N_PARAM('T3') FROM AG_C_DATA WHERE "
+                                 "AG_PATH='P1' AND PARAMETER='T3' AND"));
+    EXPECT_THAT(trace, HasSubstr("SELECT TOP 1 TIME, TEXT_VALUE FROM AG_C_DATA WHERE AG_PATH='P1' AND "
+                                 "PARAMETER='S1' AND TIME<='2024-03-01 08:02:30' ORDER BY TIME DESC;\n"));
+    EXPECT_THAT(trace, HasSubstr("SELECT TOP 1 a.DATE_VALUE, b.TEXT_VALUE FROM SCHEMA.OAUSER.AG_D_DATA a, "
+                                 "SCHEMA.OAUSER.AG_D_DATA b WHERE a.AG_PATH='P1' AND b.PARAMETER='Operator' AND "
+                                 "a.AG_PATH=b.AG_PATH AND a.PS_NAME=b.PS_NAME AND a.DATE_VALUE<='2024-03-01 "
+                                 "08:02:30' ORDER BY a.DATE_VALUE DESC;\n"));
+}
+
+TEST_F(Read, ArgumentsAreCheckedBeforeAnyStatement)
+{
+    const tessel2_tag t1 = TagOf("P1", "T1");
+    BrowseSite::TakeTrace();
+    const tessel2_tag withZero[] = {t1, 0};
+    const tessel2_tag single[] = {t1};
+    tessel2_vector rows[2] = {77, 77};
+    struct Case {
+        const char* name;
+        tessel2_status status;
+    };
+    const Case cases[] = {
+        {"zero connection", readHistoricalEx(0, single, 1, k0800, 60, 2, rows)},
+        {"no tag array", readHistoricalEx(connection_, nullptr, 1, k0800, 60, 2, rows)},
+        {"no tags", readHistoricalEx(connection_, single, 0, k0800, 60, 2, rows)},
+        {"negative start", readHistoricalEx(connection_, single, 1, -1, 60, 2, rows)},
+        {"negative interval", readHistoricalEx(connection_, single, 1, k0800, -60, 2, rows)},
+        {"no points", readHistoricalEx(connection_, single, 1, k0800, 60, 0, rows)},
+        {"no slots", readHistoricalEx(connection_, single, 1, k0800, 60, 2, nullptr)},
+        {"zero tag", readHistoricalEx(connection_, withZero, 2, k0800, 60, 2, rows)},
+        {"stale connection", readHistoricalEx(connection_ ^ 0x01000000u, single, 1, k0800, 60, 2, rows)},
+        {"a connection as a tag", readHistoricalEx(connection_, &connection_, 1, k0800, 60, 2, rows)},
+        {"current: zero tag", readCurrent(connection_, withZero, 2, rows)},
+        {"current: no slot", readCurrent(connection_, single, 1, nullptr)},
+        {"plain: negative time", readHistorical(connection_, single, 1, -5, rows)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.status, TESSEL2_INVALID_ARGUMENT) << c.name;
+    }
+    EXPECT_EQ(rows[0], 77u);
+    EXPECT_EQ(rows[1], 77u);
+    EXPECT_EQ(BrowseSite::TakeTrace(), "");
+}
+
+TEST_F(Read, ADatabaseErrorFailsTheReadAndTheNextReadReopens)
+{
+    const std::vector<tessel2_tag> tags = {TagOf("P1", "T1")};
+    BrowseSite::Execute("Plant", "INSERT INTO EMULATOR_FAULTS (KIND, SQLSTATE, MESSAGE, MATCH) VALUES "
+                                 "('fail_statement', '08S01', 'link down', 'ORDER BY TIME ASC');");
+    std::vector<tessel2_vector> rows(3, 0);
+    EXPECT_EQ(readHistoricalEx(connection_, tags.data(), 1, k0800, 60, 3, rows.data()), TESSEL2_FAILED);
+    EXPECT_THAT(rows, ElementsAre(0u, 0u, 0u));
+    const std::vector<std::string> log = LogMessages(data_.Folder() / "Verdanta_PlantTesselLog.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_THAT(log.back(), ::testing::AllOf(::testing::StartsWith("OffsetGroup::ReadHistoricalData: Exception "
+                                                                   "caught: RetrieveMatData::Fetch Exception caught: "),
+                                             HasSubstr("link down"),
+                                             ::testing::EndsWith(". The connection was closed.")));
+    EXPECT_THAT(LogMessages(data_.DefaultLog()),
+                ElementsAre("tessel2_connectionReadHistoricalDataEx: Operation failed."));
+
+    EXPECT_THAT(Historical(tags, k0800, 60, 2), ElementsAre(ElementsAre(1.5f), ElementsAre(2.5f)));
+    const std::vector<std::string> after = LogMessages(data_.Folder() / "Verdanta_PlantTesselLog.log");
+    EXPECT_THAT(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(log.size()),
+                                         after.begin() + static_cast<std::ptrdiff_t>(log.size()) + 2),
+                ElementsAre("OpenDBConnection: Connecting...", "OpenDBConnection: Connected."));
+}
+
+}  // namespace
