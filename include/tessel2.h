@@ -135,7 +135,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_updateConfiguration(const char* 
 /*
  * The entry point of the configuration dialog process. `commandLine` is the
  * configuration name. Shows the dialog, and saves the data source, user name
- * and password when it is closed with OK. Not meant to be called by hosts.
+ * and password when it is closed with OK. Without a display it writes why to
+ * standard error and to the configuration's log file and returns. Not meant
+ * to be called by hosts: it loads a windowing toolkit into the caller.
  */
 TESSEL2_API void TESSEL2_ENTRY_CALL UpdateVerdantaConfiguration(void* window, void* instance,
                                                                 const char* commandLine, int32_t showCommand);

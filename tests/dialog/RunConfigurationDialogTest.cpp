@@ -1,0 +1,211 @@
+// The dialog's work around its window: the fields it opens with, what OK
+// stores and saves, what Cancel leaves alone, and how failures of the
+// configuration file reach the error box. A scripted window plays the user.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "configuration/Configuration.h"
+#include "configuration/HexText.h"
+#include "configuration/RunConfigurationDialog.h"
+#include "configuration/ConfigurationTestSupport.h"
+#include "ScriptedDialogWindow.h"
+
+namespace tessel {
+namespace {
+
+using testing::ConfigurationFileTest;
+using testing::MessagesAt;
+using testing::ReadFile;
+using testing::ScriptedDialogWindow;
+using Fields = ScriptedDialogWindow::Fields;
+
+constexpr char kName[] = "Line4";
+
+bool Cancel(ConfigurationDialogState&)
+{
+    return false;
+}
+
+class RunConfigurationDialogTest : public ConfigurationFileTest {
+protected:
+    // A configuration file holding the given DSN and credentials.
+    void Store(const std::string& dsn, const std::string& userName, const std::string& password)
+    {
+        Configuration configuration(kName);
+        configuration.SetDSN(dsn);
+        configuration.SetUserName(userName);
+        configuration.SetPassword(password);
+        configuration.Save();
+    }
+
+    ScriptedDialogWindow Window(std::function<bool(ConfigurationDialogState&)> script) const
+    {
+        return ScriptedDialogWindow(ConfigPath(kName), std::move(script));
+    }
+};
+
+TEST_F(RunConfigurationDialogTest, FieldsStartFromTheConfigurationCredentialsOnlyWithAUserName)
+{
+    Store("PlantDSN", "operator", "s3cret");
+    {
+        Configuration configuration(kName);
+        ScriptedDialogWindow window = Window(Cancel);
+        RunConfigurationDialog(configuration, window);
+        ASSERT_EQ(window.opened.size(), 1u);
+        EXPECT_EQ(window.opened[0].dataSource, "PlantDSN");
+        EXPECT_EQ(window.opened[0].userName, "operator");
+        EXPECT_EQ(window.opened[0].password, "s3cret");
+    }
+    {
+        // A password without a user name is not shown.
+        Configuration configuration(kName);
+        configuration.SetUserName("");
+        ScriptedDialogWindow window = Window(Cancel);
+        RunConfigurationDialog(configuration, window);
+        ASSERT_EQ(window.opened.size(), 1u);
+        EXPECT_EQ(window.opened[0].dataSource, "PlantDSN");
+        EXPECT_EQ(window.opened[0].userName, "");
+        EXPECT_EQ(window.opened[0].password, "");
+    }
+}
+
+TEST_F(RunConfigurationDialogTest, OkSavesTheDsnInPlainTextAndTheCredentialsEnciphered)
+{
+    Store("VerdantaTessel", "", "");
+    ScriptedDialogWindow window = Window([](ConfigurationDialogState& state) {
+        state.SetDataSource("PlantDSN");
+        state.SetUserName("operator");
+        state.SetPassword("s3cret|pw");
+        return true;
+    });
+    Configuration configuration(kName);
+
+    RunConfigurationDialog(configuration, window);
+
+    const std::string file = ReadFile(ConfigPath(kName));
+    EXPECT_NE(file.find("<setting key=\"DSN\" value=\"PlantDSN\" />"), std::string::npos) << file;
+    for (const std::string& secret : {std::string("operator"), std::string("s3cret"), HexEncode("operator"),
+                                      HexEncode("s3cret|pw")}) {
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret << " in\n" << file;
+    }
+    const Configuration reread(kName);
+    EXPECT_EQ(reread.DSN(), "PlantDSN");
+    EXPECT_EQ(reread.UserName(), "operator");
+    EXPECT_EQ(reread.Password(), "s3cret|pw");
+
+    // The box comes once, after the file was written.
+    ASSERT_EQ(window.information.size(), 1u);
+    EXPECT_EQ(window.information[0].text, kConfigurationCompletedText);
+    EXPECT_EQ(window.information[0].fileWhenShown, file);
+    EXPECT_TRUE(window.errors.empty());
+}
+
+TEST_F(RunConfigurationDialogTest, OkWithEmptyCredentialsClearsTheStoredOnes)
+{
+    Store("PlantDSN", "operator", "s3cret");
+    ScriptedDialogWindow window = Window([](ConfigurationDialogState& state) {
+        state.SetUserName("");
+        state.SetPassword("");
+        return true;
+    });
+    Configuration configuration(kName);
+
+    RunConfigurationDialog(configuration, window);
+
+    EXPECT_NE(ReadFile(ConfigPath(kName)).find("<setting key=\"Credentials\" value=\"\" />"), std::string::npos);
+    const Configuration reread(kName);
+    EXPECT_EQ(reread.DSN(), "PlantDSN");
+    EXPECT_EQ(reread.UserName(), "");
+}
+
+TEST_F(RunConfigurationDialogTest, CancelOrOkWithoutDataSourceLeavesTheFileByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(ConfigurationDialogState&)> script;
+    };
+    const Case cases[] = {
+        {"cancel after edits",
+         [](ConfigurationDialogState& state) {
+             state.SetDataSource("Other");
+             state.SetUserName("someone");
+             return false;
+         }},
+        // A window that let OK through without a data source saves nothing.
+        {"ok with empty data source",
+         [](ConfigurationDialogState& state) {
+             state.SetDataSource("");
+             state.SetUserName("someone");
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        Store("PlantDSN", "operator", "s3cret");
+        const std::string before = ReadFile(ConfigPath(kName));
+        Configuration configuration(kName);
+        ScriptedDialogWindow window = Window(c.script);
+
+        RunConfigurationDialog(configuration, window);
+
+        EXPECT_EQ(ReadFile(ConfigPath(kName)), before) << c.name;
+        EXPECT_TRUE(window.information.empty()) << c.name;
+        EXPECT_TRUE(window.errors.empty()) << c.name;
+        EXPECT_EQ(configuration.DSN(), "PlantDSN") << c.name;
+    }
+}
+
+TEST_F(RunConfigurationDialogTest, UpdateCreatesAMissingFileThenOpensWithItsDefaults)
+{
+    ScriptedDialogWindow window = Window(Cancel);
+
+    UpdateConfiguration(kName, window);
+
+    ASSERT_EQ(window.opened.size(), 1u);
+    EXPECT_EQ(window.opened[0].dataSource, "VerdantaTessel");
+    EXPECT_EQ(window.opened[0].userName, "");
+    EXPECT_EQ(ReadFile(ConfigPath(kName)), testing::Fixture("default.xml"));
+}
+
+TEST_F(RunConfigurationDialogTest, UpdateShowsAFileThatCannotBeReadInTheErrorBox)
+{
+    WriteConfiguration(kName, "<settings><setting key=\"DSN\" value=\"x\"></settings>");
+    ScriptedDialogWindow window = Window(Cancel);
+
+    UpdateConfiguration(kName, window);
+
+    EXPECT_TRUE(window.opened.empty());
+    ASSERT_EQ(window.errors.size(), 1u);
+    const std::string prefix =
+        "An error occurred accessing the configuration file:\n\nThe configuration file could not be loaded. It is not "
+        "a valid XML file. Row ";
+    EXPECT_EQ(window.errors[0].text.substr(0, prefix.size()), prefix) << window.errors[0].text;
+    EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + window.errors[0].text);
+}
+
+TEST_F(RunConfigurationDialogTest, UpdateShowsASaveFailureAndNoCompletionBox)
+{
+    Store("PlantDSN", "", "");
+    const std::filesystem::path path = ConfigPath(kName);
+    // While the dialog is open the file's place is taken by a folder, so
+    // the save on OK cannot write it.
+    ScriptedDialogWindow window = Window([&path](ConfigurationDialogState& state) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        state.SetDataSource("Other");
+        return true;
+    });
+
+    UpdateConfiguration(kName, window);
+
+    EXPECT_TRUE(window.information.empty());
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_EQ(window.errors[0].text,
+              "An error occurred accessing the configuration file:\n\nFailed to save configuration to " + path.string());
+}
+
+}  // namespace
+}  // namespace tessel
