@@ -291,7 +291,7 @@ void PyodbcScript(benchmark::State& state, const Request& request)
             out << prior << "\n" << statements[i + 1] << "\n" << columns << "\n";
         }
     }
-    const std::string command = std::string("python3 ") + PYODBC_SCRIPT + " History " + file + " " +
+    const std::string command = std::string("/usr/bin/python3 ") + PYODBC_SCRIPT + " History " + file + " " +
                                 std::to_string(kStart) + " 1 " + std::to_string(kPoints) + " > /dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
