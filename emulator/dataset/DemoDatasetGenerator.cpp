@@ -117,7 +117,7 @@ private:
         const std::int64_t first = t0_ + unit * kUnitStagger;
         for (std::int64_t k = 0; first + k * kBatchCycle < dataEnd_; ++k) {
             Batch batch;
-            char name[32];
+            char name[48];  // room for any int and long long
             std::snprintf(name, sizeof name, "U%d-B%04lld", unit + 1, static_cast<long long>(k + 1));
             batch.name = name;
             batch.start = first + k * kBatchCycle;
