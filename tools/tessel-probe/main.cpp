@@ -1,0 +1,250 @@
+// tessel-probe: checks a data source, a configuration and the data the
+// adapter serves, before a host application is involved. It loads the
+// adapter library as a host does and talks to it only through tessel2.h
+// (except `configure`, see ConfigureCommand.cpp).
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "Commands.h"
+#include "LogFiles.h"
+#include "PasswordInput.h"
+#include "ProbeError.h"
+#include "TimeText.h"
+
+namespace tessel_probe {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kTagHelp =
+    "tags as NODE/TAG, split at the first '/' (quote them: 'Imports:\\Kovane\\Unit1/Temperature'); with --node, "
+    "bare tag names of that node";
+const char* const kTimeHelp =
+    "local time 2024-03-01T06:00:00 (or with Z or +01:00, or a blank for T), a date, seconds since 1970, or now";
+
+struct Options {
+    std::string library;
+    std::string format = "table";
+    bool epoch = false;
+    std::string connection;
+    std::vector<std::string> tags;
+    std::string node;
+    std::string nodeName;
+    std::string start;
+    std::string interval = "0";
+    std::uint32_t points = 1;
+    std::string svg;
+    std::string batch;
+    std::string time;
+    std::string from;
+    std::string to;
+    std::string dataSource;
+    std::string userName;
+};
+
+void Print(const ResultTable& table, const Options& options)
+{
+    std::cout << FormatTable(table, ParseOutputFormat(options.format),
+                             options.epoch ? TimeStyle::Epoch : TimeStyle::Iso);
+}
+
+void WriteChart(const ResultTable& history, const Options& options, const HistoryGrid& grid)
+{
+    const std::string title = options.connection + ": " + std::to_string(grid.points) + " points from " +
+                              FormatTime(grid.start) + " every " + std::to_string(grid.interval) + " s";
+    const std::string svg = RenderSvgChart(HistoryChart(history, title));
+    std::ofstream out(options.svg, std::ios::binary | std::ios::trunc);
+    out << svg;
+    out.close();
+    if (!out) {
+        throw ProbeError("cannot write the chart to " + options.svg);
+    }
+    std::cerr << "chart written to " << options.svg << "\n";
+}
+
+// Runs one read command against an open connection.
+void RunRead(const std::string& command, const AdapterLibrary& library, const Options& options)
+{
+    const std::int64_t now = Now();
+    const Session session(library, options.connection);
+    if (command == "browse") {
+        Print(Browse(session), options);
+        return;
+    }
+    if (command == "batch-times") {
+        const std::int32_t time = ParseAdapterTime(options.time.empty() ? "now" : options.time, now);
+        const ResultTable table = BatchTimes(session, options.nodeName, options.batch, time);
+        if (std::holds_alternative<std::monostate>(table.rows.front()[1])) {
+            std::cerr << "note: node '" << options.nodeName << "' knows no batch '" << options.batch << "'\n";
+        }
+        Print(table, options);
+        return;
+    }
+    if (command == "active-batches") {
+        const std::int32_t from = ParseAdapterTime(options.from, now);
+        const std::int32_t to = ParseAdapterTime(options.to, now);
+        if (to < from) {
+            throw UsageError("--to is earlier than --from");
+        }
+        Print(ActiveBatches(session, options.nodeName, from, to), options);
+        return;
+    }
+    const std::vector<TagSpec> tags = ParseTagSpecs(
+        options.tags, options.node.empty() ? std::nullopt : std::optional<std::string>(options.node));
+    if (command == "current") {
+        Print(ReadCurrent(session, tags), options);
+    } else if (command == "history") {
+        HistoryGrid grid;
+        grid.start = ParseAdapterTime(options.start, now);
+        grid.interval = ParseInterval(options.interval);
+        grid.points = options.points;
+        const ResultTable history = ReadHistory(session, tags, grid);
+        Print(history, options);
+        if (!options.svg.empty()) {
+            WriteChart(history, options, grid);
+        }
+    } else if (command == "batch") {
+        std::optional<std::int32_t> time;
+        if (!options.time.empty()) time = ParseAdapterTime(options.time, now);
+        Print(ReadBatch(session, tags, options.batch, time), options);
+    } else if (command == "replicate") {
+        const std::int32_t time = ParseAdapterTime(options.time.empty() ? "now" : options.time, now);
+        Print(ReadReplicates(session, tags, options.batch, time), options);
+    }
+}
+
+void RunConfigure(const Options& options)
+{
+    ConfigureRequest request{options.connection, options.dataSource, options.userName, std::string()};
+    if (!request.userName.empty()) {
+        request.password = ReadPassword("Password for " + request.userName + ": ");
+    }
+    const std::string path = Configure(request);
+    std::cout << "Saved connection '" << options.connection << "': data source " << options.dataSource;
+    if (!options.userName.empty()) {
+        std::cout << ", user " << options.userName << " with the password enciphered";
+    }
+    std::cout << ", in " << path << "\n";
+}
+
+// After a failure: where to look, and what the adapter logged meanwhile.
+void PointAtLogs(const std::vector<LogMark>& marks)
+{
+    for (const LogMark& mark : marks) {
+        std::cerr << "  log: " << mark.Path() << "\n";
+        std::vector<std::string> failures = mark.NewFailures();
+        const size_t shown = std::min<size_t>(failures.size(), 5);
+        for (size_t i = failures.size() - shown; i < failures.size(); ++i) {
+            std::cerr << "    logged: " << failures[i] << "\n";
+        }
+    }
+}
+
+void AddTagOptions(CLI::App& command, Options& options)
+{
+    command.add_option("connection", options.connection, "connection (configuration) name")->required();
+    command.add_option("tags", options.tags, kTagHelp)->required();
+    command.add_option("--node", options.node, "node of every tag given (tags are then bare names)");
+}
+
+void AddNodeOptions(CLI::App& command, Options& options)
+{
+    command.add_option("connection", options.connection, "connection (configuration) name")->required();
+    command.add_option("node", options.nodeName, "node name (an AG path such as 'Imports:\\Kovane\\Unit1')")
+        ->required();
+}
+
+int Main(int argc, char** argv)
+{
+    Options options;
+    CLI::App app{"tessel-probe: browse and read a Verdanta data source through the adapter library, as a host "
+                 "does, and set a connection's data source and credentials"};
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.add_option("--library", options.library,
+                   "adapter library to load (default: $TESSEL_PROBE_LIBRARY, else next to this program, else "
+                   "../lib, else the installed library folder, else the loader's search)");
+    app.add_option("--format", options.format, "output: table (default), csv or json")
+        ->check(CLI::IsMember({"table", "csv", "json"}));
+    app.add_flag("--epoch", options.epoch, "show times as seconds since 1970 instead of local ISO 8601");
+
+    CLI::App* browse = app.add_subcommand("browse", "list the nodes of a connection and the tags of each node");
+    browse->add_option("connection", options.connection, "connection (configuration) name")->required();
+
+    CLI::App* current = app.add_subcommand("current", "read the current values of tags");
+    AddTagOptions(*current, options);
+
+    CLI::App* history = app.add_subcommand("history", "read tags on a time grid: start, start + interval, ...");
+    AddTagOptions(*history, options);
+    history->add_option("--start", options.start, kTimeHelp)->required();
+    history->add_option("--interval", options.interval, "grid step: 90, 90s, 15m, 2h, 1d, 1h30m (default 0)");
+    history->add_option("--points", options.points, "number of grid points (default 1)")
+        ->check(CLI::Range(1u, 10000000u));
+    history->add_option("--svg", options.svg, "also write a line chart of the numeric tags to this SVG file");
+
+    CLI::App* batch = app.add_subcommand("batch", "read the values of tags in one batch");
+    AddTagOptions(*batch, options);
+    batch->add_option("--batch", options.batch, "batch (parameter set) name")->required();
+    batch->add_option("--time", options.time, std::string("as known at this time (default: now); ") + kTimeHelp);
+
+    CLI::App* replicate = app.add_subcommand(
+        "replicate", "read the replicate values of tags in one batch (averaged per group where configured)");
+    AddTagOptions(*replicate, options);
+    replicate->add_option("--batch", options.batch, "batch (parameter set) name")->required();
+    replicate->add_option("--time", options.time, std::string("as known at this time (default: now); ") + kTimeHelp);
+
+    CLI::App* batchTimes = app.add_subcommand("batch-times", "show when one batch of a node started and ended");
+    AddNodeOptions(*batchTimes, options);
+    batchTimes->add_option("--batch", options.batch, "batch (parameter set) name")->required();
+    batchTimes->add_option("--time", options.time, std::string("as known at this time (default: now); ") + kTimeHelp);
+
+    CLI::App* active = app.add_subcommand("active-batches", "list the batches of a node active between two times");
+    AddNodeOptions(*active, options);
+    active->add_option("--from", options.from, kTimeHelp)->required();
+    active->add_option("--to", options.to, kTimeHelp)->required();
+
+    CLI::App* configure = app.add_subcommand(
+        "configure", "set a connection's data source, user name and password (the password is read from standard "
+                     "input, or prompted for without echo; never from the command line)");
+    configure->add_option("connection", options.connection, "connection (configuration) name")->required();
+    configure->add_option("--dsn", options.dataSource, "ODBC data source name")->required();
+    configure->add_option("--user", options.userName, "user name (then a password is read)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? 0 : kExitUsage;
+    }
+
+    const std::string command = app.get_subcommands().front()->get_name();
+    std::vector<LogMark> marks;
+    try {
+        if (command == "configure") {
+            RunConfigure(options);
+            return 0;
+        }
+        marks.emplace_back(ConnectionLogPath(options.connection));
+        marks.emplace_back(DefaultLogPath());
+        const AdapterLibrary library(ChooseLibraryPath(options.library));
+        RunRead(command, library, options);
+        return 0;
+    } catch (const UsageError& error) {
+        std::cerr << "tessel-probe: " << error.what() << "\n(see: tessel-probe " << command << " --help)\n";
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        std::cerr << "tessel-probe: " << error.what() << "\n";
+        PointAtLogs(marks);
+        return kExitFailure;
+    }
+}
+
+}  // namespace
+}  // namespace tessel_probe
+
+int main(int argc, char** argv) { return tessel_probe::Main(argc, argv); }
