@@ -208,8 +208,13 @@ public:
             response = gtk_dialog_run(dialog);
         } while (response == GTK_RESPONSE_OK && !state.CanAccept());
 
-        // The entries stop feeding the state before the window goes, and the
-        // password field's text is cleared rather than left to linger.
+        // GTK_RESPONSE_NONE: something destroyed the window, its entries are
+        // gone. Otherwise the entries stop feeding the state before the
+        // window goes, and the password field is emptied rather than left
+        // to linger.
+        if (response == GTK_RESPONSE_NONE) {
+            return false;
+        }
         g_signal_handlers_disconnect_by_data(dataSource, &dataSourceBinding);
         g_signal_handlers_disconnect_by_data(userName, &userNameBinding);
         g_signal_handlers_disconnect_by_data(password, &passwordBinding);
