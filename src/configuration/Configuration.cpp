@@ -14,6 +14,7 @@
 #include "configuration/SettingNumber.h"
 #include "logging/DataFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacementFile.h"
 
 namespace tessel {
 
@@ -226,7 +227,10 @@ void Configuration::Save() {
         xml::AppendAggregatedBatchNodeSample(settings);
     }
 
-    if (!document.SaveFile(configurationPath_.c_str())) {
+    // Written beside the file and renamed over it, so a failed write (a full
+    // disk, a crash) keeps the previous configuration whole.
+    platform::ReplacementFile replacement(configurationPath_);
+    if (replacement.Stream() == nullptr || !document.SaveFile(replacement.Stream()) || !replacement.Commit()) {
         throw Exception((boost::format("Failed to save configuration to %1%") % configurationPath_).str());
     }
     logger_.Log(tessel::LogLevel::Information,

@@ -1,10 +1,16 @@
 // The configuration file: the default document, loading the settings and the
 // lists, saving the record back, and the failures of each.
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/Exception.h"
@@ -241,6 +247,46 @@ TEST_F(ConfigurationTest, SaveReportsAFileItCannotWrite) {
     std::filesystem::create_directories(ConfigPath("Line4"));
     EXPECT_EQ(ExceptionMessage([&] { configuration.Save(); }),
               "Failed to save configuration to " + ConfigPath("Line4").string());
+}
+
+TEST_F(ConfigurationTest, ASaveThatFailsMidWayKeepsThePreviousFile) {
+    // In a child whose file size limit lets only part of the document reach
+    // the disk (a full disk, in effect): the save fails, the previous file is
+    // whole and no temporary file is left beside it.
+    Configuration configuration("Line4");
+    const std::string before = ReadFile(ConfigPath("Line4"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        configuration.SetDSN("ChangedSource");
+        const std::string message = ExceptionMessage([&] { configuration.Save(); });
+        ::_exit(message == "Failed to save configuration to " + ConfigPath("Line4").string() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail as expected";
+    EXPECT_EQ(ReadFile(ConfigPath("Line4")), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ConfigPath("Line4").parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("Verdanta_Line4Configuration.xml",
+                                                       "Verdanta_Line4TesselLog.log"));
+
+    // A save that succeeds replaces the file and keeps its mode.
+    std::filesystem::permissions(ConfigPath("Line4"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_read);
+    configuration.SetDSN("ChangedSource");
+    configuration.Save();
+    EXPECT_NE(ReadFile(ConfigPath("Line4")).find("ChangedSource"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(ConfigPath("Line4")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
 }
 
 TEST_F(ConfigurationTest, SaveEnciphersTheCredentialsAndLoadReadsThemBack) {
