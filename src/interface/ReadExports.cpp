@@ -4,6 +4,7 @@
 #include "interface/Handles.h"
 #include "interface/HostConnection.h"
 #include "interface/ReadRequest.h"
+#include "interface/ResultSize.h"
 #include "tessel2.h"
 
 using namespace tessel;
@@ -23,6 +24,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadCurrentData(tessel
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadCurrentData: Operation failed.", [&] {
+        EnsureResultFits(1, count);
         *values = HandOutVector(host->Get().ReadCurrentData(entries, count));
         return TESSEL2_OK;
     });
@@ -42,6 +44,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadHistoricalDataEx(
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadHistoricalDataEx: Operation failed.", [&] {
+        EnsureResultFits(rowCount, count);
         // Times are widened to 64 bits before any arithmetic.
         ResultMatrix matrix = host->Get().ReadHistoricalData(entries, count, static_cast<Time>(start),
                                                              static_cast<Time>(interval), rowCount);

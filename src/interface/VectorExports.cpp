@@ -2,6 +2,7 @@
 
 #include "interface/ExportGuard.h"
 #include "interface/Handles.h"
+#include "interface/ResultSize.h"
 #include "tessel2.h"
 
 using namespace tessel;
@@ -25,6 +26,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorCreate(uint32_t length, te
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_vectorCreate: Operation failed.", [&] {
+        EnsureResultFits(1, length);
         *vector = HandOutVector(std::make_unique<ValueVector>(length));
         return TESSEL2_OK;
     });

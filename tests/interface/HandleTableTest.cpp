@@ -149,7 +149,8 @@ TEST(ZeroBytes, AnEmptyVectorFromAReadRefusesEveryIndex)
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
 {
-    // In a child whose address space is capped, the largest vector cannot be
+    // In a child whose address space is capped at 1 GiB, a vector of 100
+    // million cells (about 4 GB, less than the machine has) cannot be
     // allocated: the export must answer 1, not throw or abort.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -157,7 +158,7 @@ TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
         const rlimit cap {1ul << 30, 1ul << 30};
         ::setrlimit(RLIMIT_AS, &cap);
         tessel2_vector vector = 0;
-        const tessel2_status status = tessel2_vectorCreate(TESSEL2_MAX_VECTOR_LENGTH, &vector);
+        const tessel2_status status = tessel2_vectorCreate(100000000, &vector);
         ::_exit(status == TESSEL2_FAILED && vector == 0 ? 0 : 10 + static_cast<int>(status));
     }
     int status = 0;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -189,6 +192,23 @@ TEST_F(HostApi, VectorCreateRefusesBadLengths)
     EXPECT_EQ(vectorCreate(0xFFFFFFFFu, &vector), TESSEL2_INVALID_ARGUMENT);
     EXPECT_EQ(vector, 55u);
     EXPECT_EQ(vectorCreate(1, nullptr), TESSEL2_INVALID_ARGUMENT);
+}
+
+TEST_F(HostApi, TheLargestVectorIsRefusedWhenMemoryCannotHoldIt)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long double memory = static_cast<long double>(pages) * ::sysconf(_SC_PAGESIZE);
+    if (memory > 64.0L * (1ull << 30)) {
+        GTEST_SKIP() << "this machine could hold the largest vector";
+    }
+    tessel2_vector vector = 55;
+    EXPECT_EQ(vectorCreate(TESSEL2_MAX_VECTOR_LENGTH, &vector), TESSEL2_FAILED);
+    EXPECT_EQ(vector, 55u);
+    // The process goes on as before.
+    const tessel2_vector small = MakeVector(4);
+    EXPECT_EQ(vectorFree(small), TESSEL2_OK);
+    EXPECT_NE(tessel::testing::ReadFile(data_.DefaultLog()).find("tessel2_vectorCreate: Operation failed."),
+              std::string::npos);
 }
 
 TEST_F(HostApi, CellsKeepWhatWasStored)

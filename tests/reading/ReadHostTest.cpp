@@ -309,6 +309,24 @@ TEST_F(Read, ArgumentsAreCheckedBeforeAnyStatement)
     EXPECT_EQ(BrowseSite::TakeTrace(), "");
 }
 
+TEST_F(Read, AnAnswerTooLargeToHoldIsRefusedBeforeAnyStatement)
+{
+    const tessel2_tag t1 = TagOf("P1", "T1");
+    BrowseSite::TakeTrace();
+    // More rows than handles can name, and 10 million rows of 2,000 cells.
+    std::vector<tessel2_vector> rows(1, 77);
+    EXPECT_EQ(readHistoricalEx(connection_, &t1, 1, k0800, 1, 0xFFFFFFFFu, rows.data()), TESSEL2_FAILED);
+    const std::vector<tessel2_tag> many(2000, t1);
+    EXPECT_EQ(readHistoricalEx(connection_, many.data(), 2000, k0800, 1, 10000000, rows.data()), TESSEL2_FAILED);
+    EXPECT_EQ(rows[0], 77u);
+    EXPECT_EQ(BrowseSite::TakeTrace(), "");
+    EXPECT_THAT(LogMessages(data_.DefaultLog()),
+                ElementsAre("tessel2_connectionReadHistoricalDataEx: Operation failed.",
+                            "tessel2_connectionReadHistoricalDataEx: Operation failed."));
+    // The connection is as good as before.
+    EXPECT_THAT(Historical({t1}, k0800, 60, 2), ElementsAre(ElementsAre(1.5f), ElementsAre(2.5f)));
+}
+
 TEST_F(Read, ADatabaseErrorFailsTheReadAndTheNextReadReopens)
 {
     const std::vector<tessel2_tag> tags = {TagOf("P1", "T1")};
