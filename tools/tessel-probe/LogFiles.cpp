@@ -36,6 +36,16 @@ std::string AdapterDataFolder()
     return root + "/Kovane/Tessel";
 }
 
+bool CanNameLogFile(const std::string& connectionName)
+{
+    for (unsigned char c : connectionName) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string ConnectionLogPath(const std::string& connectionName)
 {
     return AdapterDataFolder() + "/Verdanta_" + connectionName + "TesselLog.log";

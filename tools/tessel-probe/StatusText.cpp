@@ -32,8 +32,8 @@ std::string StatusMeaning(std::uint32_t status)
     case TESSEL2_FAILED:
         return "the operation failed; the adapter wrote the cause to the connection's log.";
     case TESSEL2_INVALID_ARGUMENT:
-        return "the adapter refused an argument (a zero, stale or foreign handle, an index out of range, a "
-               "negative time, or an end before a start).";
+        return "the adapter refused an argument (a name it cannot use, a zero, stale or foreign handle, an "
+               "index out of range, a negative time, or an end before a start).";
     case TESSEL2_NOT_SUPPORTED: return "the adapter does not support this operation.";
     case TESSEL2_BUFFER_TOO_SMALL: return "the buffer given to the adapter was too small.";
     default: return "tessel2.h defines no such code; the library may not match this probe.";

@@ -80,9 +80,10 @@ std::vector<double> ValueTicks(double low, double high, int wanted)
         step = factor * power;
         if (step >= rough) break;
     }
+    // Counted in whole steps, so that rounding does not pile up.
     std::vector<double> ticks;
-    for (double tick = std::ceil(low / step) * step; tick <= high + step * 1e-9; tick += step) {
-        ticks.push_back(std::abs(tick) < step * 1e-9 ? 0.0 : tick);
+    for (double index = std::ceil(low / step - 1e-9); index * step <= high + step * 1e-9; index += 1) {
+        ticks.push_back(index * step);
     }
     return ticks;
 }

@@ -123,6 +123,10 @@ void RunConfigure(const Options& options)
     ConfigureRequest request{options.connection, options.dataSource, options.userName, std::string()};
     if (!request.userName.empty()) {
         request.password = ReadPassword("Password for " + request.userName + ": ");
+        if (request.password.empty()) {
+            std::cerr << "warning: with an empty password the adapter reads back no user name either; the "
+                         "connection will log in without credentials\n";
+        }
     }
     const std::string path = Configure(request);
     std::cout << "Saved connection '" << options.connection << "': data source " << options.dataSource;
@@ -229,7 +233,9 @@ int Main(int argc, char** argv)
             RunConfigure(options);
             return 0;
         }
-        marks.emplace_back(ConnectionLogPath(options.connection));
+        if (CanNameLogFile(options.connection)) {
+            marks.emplace_back(ConnectionLogPath(options.connection));
+        }
         marks.emplace_back(DefaultLogPath());
         const AdapterLibrary library(ChooseLibraryPath(options.library));
         RunRead(command, library, options);

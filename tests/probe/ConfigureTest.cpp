@@ -1,0 +1,175 @@
+// tessel-probe configure: the password comes from standard input only, the
+// file is saved as the dialog saves it, and what the library reads back is
+// what was given: the settings record deciphers the credentials, and a
+// connection opened through the library logs in with them.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "ProbeProcess.h"
+#include "configuration/Configuration.h"
+#include "support/HostLibrary.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+using namespace tessel_probe_test;
+using tessel::testing::HostLibrary;
+
+// Quotes, a blank and bytes beyond ASCII, as a user may type. (Blanks at the
+// ends do not survive an ODBC connection string; see PasswordKeepsEdgeBlanks.)
+const std::string kPassword = "p\xC3\xA4ss 'w\"ord";
+const std::string kUser = "operator one";
+
+class Configure : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = std::make_unique<tessel::testing::TemporaryFolder>();
+        ApplyExports(RunScript("demo-prepare", {TESSEL_BUILD_DIR, folder_->Path().string(), "--days", "1"}));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder_->Path() / "odbc" / "verdanta-demo.db").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO EMULATOR_USERS (UID, PWD) VALUES (?1, ?2)", -1, &insert, nullptr);
+        sqlite3_bind_text(insert, 1, kUser.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, kPassword.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        library_ = std::make_unique<HostLibrary>();
+    }
+    static void TearDownTestSuite()
+    {
+        library_.reset();
+        folder_.reset();
+    }
+
+    static std::filesystem::path DataFolder() { return std::filesystem::path(std::getenv("PROGRAMDATA")) / "Kovane" / "Tessel"; }
+
+    // Whether connection `name`, opened through the library, logged in: it
+    // opens and shows the three units of the demo database. A refused login
+    // fails the open or leaves the connection without nodes.
+    static bool LogsIn(const std::string& name)
+    {
+        tessel2_connection connection = 0;
+        if (TESSEL2_EXPORT(*library_, tessel2_connectionOpen)(name.c_str(), &connection) != TESSEL2_OK) {
+            return false;
+        }
+        uint32_t nodes = 0;
+        EXPECT_EQ(TESSEL2_EXPORT(*library_, tessel2_connectionGetNumNodes)(connection, &nodes), TESSEL2_OK);
+        EXPECT_EQ(TESSEL2_EXPORT(*library_, tessel2_connectionClose)(connection), TESSEL2_OK);
+        return nodes == 3;
+    }
+
+    // No file of the data folder and no output holds the password.
+    static void ExpectPasswordNowhere(const ProbeRun& run)
+    {
+        const std::string& secret = kPassword;
+        EXPECT_EQ(run.out.find(secret), std::string::npos);
+        EXPECT_EQ(run.err.find(secret), std::string::npos);
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder())) {
+            EXPECT_EQ(tessel::testing::ReadFile(entry.path()).find(secret), std::string::npos) << entry.path();
+        }
+    }
+
+    static std::unique_ptr<tessel::testing::TemporaryFolder> folder_;
+    static std::unique_ptr<HostLibrary> library_;
+};
+
+std::unique_ptr<tessel::testing::TemporaryFolder> Configure::folder_;
+std::unique_ptr<HostLibrary> Configure::library_;
+
+TEST_F(Configure, SavedCredentialsDecipherToWhatWasGivenAndLogIn)
+{
+    const ProbeRun run = RunProbe({"configure", "Plant", "--dsn", "VerdantaDemo", "--user", kUser}, kPassword + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Verdanta_PlantConfiguration.xml"), std::string::npos) << run.out;
+    ExpectPasswordNowhere(run);
+
+    tessel::Configuration saved("Plant");
+    EXPECT_EQ(saved.DSN(), "VerdantaDemo");
+    EXPECT_EQ(saved.UserName(), kUser);
+    EXPECT_EQ(saved.Password(), kPassword);
+    EXPECT_TRUE(LogsIn("Plant"));
+
+    // The same user with another password: the data source refuses it.
+    ASSERT_EQ(RunProbe({"configure", "Plant", "--dsn", "VerdantaDemo", "--user", kUser}, "wrong\r\n").exitCode, 0);
+    EXPECT_EQ(tessel::Configuration("Plant").Password(), "wrong");
+    EXPECT_FALSE(LogsIn("Plant"));
+}
+
+TEST_F(Configure, KeepsTheRestOfAHandEditedFile)
+{
+    // demo-prepare edited connection Demo's file by hand after configuring it.
+    ASSERT_EQ(RunProbe({"configure", "Demo", "--dsn", "VerdantaDemo", "--user", "demo"}, "Demo pass 1\n").exitCode, 0);
+    tessel::Configuration demo("Demo");
+    EXPECT_EQ(demo.StopTimeField(), "Batch End");
+    ASSERT_EQ(demo.DiscreteTags().size(), 6u);
+    EXPECT_EQ(demo.DiscreteTags()[0].GroupByReplicateID, "Sample");
+    EXPECT_TRUE(LogsIn("Demo"));
+}
+
+TEST_F(Configure, FollowsTheCredentialsKeyOfTheEnvironment)
+{
+    tessel::testing::ScopedEnvironment key("VERDANTA_CREDENTIALS_KEY", "site key of eighteen");
+    ASSERT_EQ(RunProbe({"configure", "Keyed", "--dsn", "VerdantaDemo", "--user", kUser}, kPassword + "\n").exitCode, 0);
+    EXPECT_EQ(tessel::Configuration("Keyed").Password(), kPassword);
+    EXPECT_TRUE(LogsIn("Keyed"));
+    {
+        tessel::testing::ScopedEnvironment other("VERDANTA_CREDENTIALS_KEY", "another site key");
+        EXPECT_EQ(tessel::Configuration("Keyed").Password(), "");
+    }
+}
+
+TEST_F(Configure, RefusesWhatItCannotSave)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        int exitCode;
+        std::string inError;
+    };
+    const Case cases[] = {
+        {{"configure", "NoInput", "--dsn", "VerdantaDemo", "--user", kUser}, "", 1, "no password on standard input"},
+        {{"configure", "Bad/Name", "--dsn", "VerdantaDemo"}, "", 1, "path separator"},
+        {{"configure", "Empty", "--dsn", ""}, "", 2, "must not be empty"},
+        {{"configure", "Plant", "--dsn", "VerdantaDemo", "--user", kUser, "--password", "x"}, "", 2, "--password"},
+    };
+    for (const Case& c : cases) {
+        const ProbeRun run = RunProbe(c.arguments, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << ": " << run.err;
+        EXPECT_NE(run.err.find(c.inError), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "Verdanta_NoInputConfiguration.xml"));
+}
+
+TEST_F(Configure, PasswordKeepsEdgeBlanksAndEndsAtTheFirstLine)
+{
+    ASSERT_EQ(RunProbe({"configure", "Edges", "--dsn", "D", "--user", "u"}, "  two  blanks  \nsecond line\n").exitCode, 0);
+    EXPECT_EQ(tessel::Configuration("Edges").Password(), "  two  blanks  ");
+}
+
+TEST_F(Configure, WarnsThatAUserWithAnEmptyPasswordIsNotKept)
+{
+    // The stored credentials keep a user name only together with a password;
+    // the file is still saved as the dialog would save it.
+    const ProbeRun run = RunProbe({"configure", "Empty", "--dsn", "D", "--user", "u"}, "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("empty password"), std::string::npos) << run.err;
+    tessel::Configuration saved("Empty");
+    EXPECT_EQ(saved.DSN(), "D");
+    EXPECT_EQ(saved.UserName(), "");
+}
+
+TEST_F(Configure, WithoutAUserNoPasswordIsReadOrStored)
+{
+    const ProbeRun run = RunProbe({"configure", "Open", "--dsn", "VerdantaDemo"}, "not read\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    tessel::Configuration open("Open");
+    EXPECT_EQ(open.UserName(), "");
+    EXPECT_EQ(open.Password(), "");
+}
+
+}  // namespace

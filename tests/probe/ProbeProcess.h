@@ -1,0 +1,27 @@
+// Runs the built tessel-probe as a child process, as an administrator or a
+// script would, with a given standard input; collects its exit code and both
+// output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessel_probe_test {
+
+struct ProbeRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs TESSEL_PROBE_PATH with `arguments`; the environment is the test's.
+ProbeRun RunProbe(const std::vector<std::string>& arguments, const std::string& input = std::string());
+
+// Runs a shell script of this repository with arguments; returns stdout and
+// fails the test on a non-zero exit.
+std::string RunScript(const std::string& script, const std::vector<std::string>& arguments);
+
+// Sets the variables of the `export NAME=VALUE` lines of `text`.
+void ApplyExports(const std::string& text);
+
+}  // namespace tessel_probe_test
