@@ -204,8 +204,11 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNumTags(tessel2_node node
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetTag(tessel2_node node, uint32_t index, tessel2_tag* tag);
 
 /*
- * Stores the start and end times of batch `batch` known at `time` in *start
- * and *end (-1, cut to 32 bits, for a time that is not known).
+ * Stores the start and end times of batch `batch` in *start and *end: the
+ * end is -1 while the batch runs, and both are -1 when the node does not
+ * know the batch (still TESSEL2_OK). An aggregated batch node takes them from
+ * the first of its AG paths that knows the batch. `time` is checked but has
+ * no effect.
  * Returns TESSEL2_INVALID_ARGUMENT for a zero node, batch, start or end, or a
  * negative time; TESSEL2_FAILED on a failure (logged).
  */
@@ -215,10 +218,13 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetBatchTimes(tessel2_node n
 
 /*
  * Stores in *batches a new vector with one text cell per batch active between
- * `from` and `to`. Each cell holds the batch identifier, a zero byte, the
- * start time in decimal, a zero byte and the end time in decimal ("-1" for a
- * batch that has not ended); read it with tessel2_vectorGetString and
- * tessel2_stringCopy, which keep the zero bytes. The vector may have length 0.
+ * `from` and `to`: started at or before `to`, and not ended or ended at or
+ * after `from`. An aggregated batch node lists its AG paths' batches path by
+ * path, a batch once for each path that has it. Each cell holds the batch
+ * identifier, a zero byte, the start time in decimal, a zero byte and the end
+ * time in decimal ("-1" for a batch that has not ended); read it with
+ * tessel2_vectorGetString and tessel2_stringCopy, which keep the zero bytes.
+ * The vector may have length 0.
  * The caller frees it with tessel2_vectorFree.
  * Returns TESSEL2_INVALID_ARGUMENT for a zero node or out pointer, a negative
  * time, or `to` earlier than `from`; TESSEL2_FAILED on a failure (logged).
@@ -279,8 +285,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchData(tessel2_
                                                                         const char* batch, tessel2_vector* values);
 
 /*
- * Stores in *values a new vector with the values of the tags in batch `batch`
- * as known at `time`.
+ * Stores in *values a new vector with one cell per tag: its value in batch
+ * `batch` (an empty cell where the batch has none). `time` is checked but has
+ * no effect.
  * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", and for a NULL batch
  * or values or a negative time; TESSEL2_FAILED on a failure (logged).
  */
@@ -291,8 +298,10 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchDataEx(tessel
 
 /*
  * Stores count new vectors in vectors[0..count-1] (an array the caller
- * provides): vector i holds the discrete (replicate) values of tag i in batch
- * `batch`.
+ * provides): vector i holds the replicate values of tag i in batch `batch`
+ * as floats (a missing value as 0), or one average per replicate group when
+ * the configuration names the tag's GroupByReplicateID. Tags that are not
+ * replicate tags get empty vectors. `time` is checked but has no effect.
  * Returns TESSEL2_INVALID_ARGUMENT as under "Tag lists", and for a NULL batch
  * or vectors or a negative time; TESSEL2_FAILED on a failure (logged).
  */

@@ -32,6 +32,12 @@ public:
     void ReadCurrentData(ValueVector& values, const TagEntries& entries);
     void ReadHistoricalData(ResultMatrix& matrix, const TagEntries& entries, Time start, Time interval,
                             std::uint32_t rowCount);
+    void ReadBatchData(ValueVector& values, const TagEntries& entries, const std::string& batch, Time time);
+    // All entries go to the first offset group, ungrouped: only a replicate
+    // group reads anything, and it has exactly one.
+    void ReadDiscreteData(ResultMatrix& vectors, const TagEntries& entries, const std::string& batch, Time time);
+    void WriteHistoricalData(const ValueVector& row, const TagEntries& entries, Time time);
+    void WriteBatchData(const ValueVector& values, const TagEntries& entries, const std::string& batch, Time time);
 
 protected:
     AGType(Node& node, std::string tableName) : node_(node), tableName_(std::move(tableName)) {}

@@ -7,6 +7,7 @@
 #include "common/Exception.h"
 #include "database/DatabaseError.h"
 #include "database/OpenDBConnection.h"
+#include "model/AggregatedBatchNode.h"
 #include "model/ColumnTexts.h"
 
 namespace tessel {
@@ -57,6 +58,7 @@ void Connection::BuildNodes()
         } else {
             AddManifestNodes();
         }
+        AddAggregatedBatchNodes();
     } catch (const DatabaseError& error) {
         // Only the manifest statement lets a database error reach here (the
         // nodes turn theirs into Exception). It leaves unlogged: the sibling
@@ -88,6 +90,15 @@ void Connection::AddManifestNodes()
         nodes_.push_back(std::make_unique<Node>(*this, row[0], configuration_.StartTimeField(),
                                                 configuration_.StopTimeField()));
         Log().Log(LogLevel::Debug, (boost::format("Connection::Adding AG Path %1% from AG Manifest.") % row[0]).str());
+    }
+}
+
+void Connection::AddAggregatedBatchNodes()
+{
+    for (const AggregatedBatchNodeEntry& entry : configuration_.AggregatedBatchNodes()) {
+        nodes_.push_back(std::make_unique<AggregatedBatchNode>(*this, entry.Name, entry.AGPaths));
+        Log().Log(LogLevel::Debug,
+                  (boost::format("Connection::Adding configured aggregated batch node %1%.") % entry.Name).str());
     }
 }
 

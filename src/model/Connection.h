@@ -41,10 +41,20 @@ public:
     std::unique_ptr<ValueVector> ReadCurrentData(const TagEntries& entries, std::size_t columnCount);
     ResultMatrix ReadHistoricalData(const TagEntries& entries, std::size_t columnCount, Time start, Time interval,
                                     std::uint32_t rowCount);
+    std::unique_ptr<ValueVector> ReadBatchData(const TagEntries& entries, std::size_t columnCount,
+                                               const std::string& batch, Time time);
+    // One vector per column, each as long as the values found for its tag.
+    ResultMatrix ReadDiscreteData(const TagEntries& entries, std::size_t columnCount, const std::string& batch,
+                                  Time time);
+
+    // The writes: dispatched like a read; nothing reaches the database.
+    void WriteHistoricalData(const TagEntries& entries, const ValueVector& row, Time time);
+    void WriteBatchData(const TagEntries& entries, const ValueVector& values, const std::string& batch, Time time);
 
 private:
     void BuildNodes();
     void AddManifestNodes();
+    void AddAggregatedBatchNodes();
 
     Configuration configuration_;
     std::vector<std::unique_ptr<Node>> nodes_;

@@ -15,6 +15,23 @@ Node::Node(Connection& connection, std::string name, std::string startTimeField,
 
 Node::~Node() = default;
 
+std::unique_ptr<ValueVector> Node::GetActiveBatches(Time from, Time to)
+{
+    auto batches = std::make_unique<ValueVector>();
+    DiscreteGroup().GetActiveBatches(*batches, from, to);
+    return batches;
+}
+
+void Node::GetBatchTimes(const std::string& batch, Time time, Time& start, Time& end)
+{
+    DiscreteGroup().GetBatchTimes(batch, time, start, end);
+}
+
+OffsetGroup& Node::DiscreteGroup() const
+{
+    return types_[1]->OffsetGroupAt(0);
+}
+
 std::size_t Node::TagCount() const
 {
     std::size_t count = 0;

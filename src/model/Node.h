@@ -18,6 +18,16 @@ public:
     Node(Connection& connection, std::string name, std::string startTimeField, std::string stopTimeField);
     virtual ~Node();
 
+    // The batches active between two times, as one text cell per batch
+    // (identifier, NUL, start, NUL, end); the caller owns the vector. Throws
+    // std::runtime_error after logging a failure.
+    virtual std::unique_ptr<ValueVector> GetActiveBatches(Time from, Time to);
+
+    // Sets start and end when the batch is found (end -1 while it runs) and
+    // leaves them untouched otherwise. `time` enters no query. Throws
+    // std::runtime_error after logging a failure.
+    virtual void GetBatchTimes(const std::string& batch, Time time, Time& start, Time& end);
+
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -39,8 +49,17 @@ public:
     void ReadCurrentData(ValueVector& values, const TagEntries& entries);
     void ReadHistoricalData(ResultMatrix& matrix, const TagEntries& entries, Time start, Time interval,
                             std::uint32_t rowCount);
+    void ReadBatchData(ValueVector& values, const TagEntries& entries, const std::string& batch, Time time);
+    void ReadDiscreteData(ResultMatrix& vectors, const TagEntries& entries, const std::string& batch, Time time);
+
+    // Group the entries like a read; the offset groups only log the call.
+    void WriteHistoricalData(const ValueVector& row, const TagEntries& entries, Time time);
+    void WriteBatchData(const ValueVector& values, const TagEntries& entries, const std::string& batch, Time time);
 
 private:
+    // The one offset group of the discrete type: it knows the batches.
+    OffsetGroup& DiscreteGroup() const;
+
     Connection& connection_;
     std::string name_;
     std::string startTimeField_;

@@ -42,6 +42,20 @@ public:
     void ReadCurrentData(ValueVector& values, const TagEntries& entries);
     void ReadHistoricalData(ResultMatrix& matrix, const TagEntries& entries, Time start, Time interval,
                             std::uint32_t rowCount);
+    void ReadBatchData(ValueVector& values, const TagEntries& entries, const std::string& batch, Time time);
+    // Appends every replicate value of each entry's tag in the batch to the
+    // vector of the entry's column; groups of other tables read nothing.
+    void ReadDiscreteData(ResultMatrix& vectors, const TagEntries& entries, const std::string& batch, Time time);
+
+    // The batch answers of a node, through the group of its discrete type.
+    // Failures are logged and raised as std::runtime_error; a database error
+    // closes the database first.
+    void GetActiveBatches(ValueVector& batches, Time from, Time to);
+    void GetBatchTimes(const std::string& batch, Time time, Time& start, Time& end);
+
+    // Writing is not carried out: each only logs that it was called.
+    void WriteHistoricalData(const ValueVector& row, const TagEntries& entries, Time time);
+    void WriteBatchData(const ValueVector& values, const TagEntries& entries, const std::string& batch, Time time);
 
 private:
     void DiscoverTags();

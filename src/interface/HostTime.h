@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "database/TimeConversion.h"
+#include "platform/Clock.h"
+#include "tessel2.h"
+
+namespace tessel {
+
+// A time as the host receives it: the low 32 bits of the 64-bit time.
+inline tessel2_time ToHostTime(Time time)
+{
+    return static_cast<tessel2_time>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(time)));
+}
+
+// The clock's seconds since 1970, cut to the host's 32 bits.
+inline tessel2_time CurrentHostTime()
+{
+    return ToHostTime(platform::CurrentWallClockTime().seconds);
+}
+
+}  // namespace tessel
