@@ -56,7 +56,7 @@ void Print(const ResultTable& table, const Options& options)
 void WriteChart(const ResultTable& history, const Options& options, const HistoryGrid& grid)
 {
     const std::string title = options.connection + ": " + std::to_string(grid.points) + " points from " +
-                              FormatTime(grid.start) + " every " + std::to_string(grid.interval) + " s";
+                              FormatTime(grid.start) + " every " + options.interval;
     const std::string svg = RenderSvgChart(HistoryChart(history, title));
     std::ofstream out(options.svg, std::ios::binary | std::ios::trunc);
     out << svg;
