@@ -1,8 +1,8 @@
 // Batch times and active batches of ordinary nodes, and the two calls that
 // answer with the clock.
 
+#include <chrono>
 #include <climits>
-#include <ctime>
 
 #include "BatchHost.h"
 
@@ -187,12 +187,18 @@ TEST_F(BatchTimes, TheClockCallsAnswerWithTheCurrentTime)
 {
     const tessel2_connection connection = Open("Plant", "Plant");
     const tessel2_tag t1 = TagOf(connection, "P1", "T1");
-    const auto before = static_cast<tessel2_time>(std::time(nullptr));
+    // The precise wall clock: time() may lag it by a tick.
+    const auto seconds = [] {
+        return static_cast<tessel2_time>(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    };
+    const tessel2_time before = seconds();
     tessel2_time now = -7;
     tessel2_time updated = -7;
     ASSERT_EQ(getCurrentTime(connection, &now), TESSEL2_OK);
     ASSERT_EQ(tagGetUpdateTime(t1, &updated), TESSEL2_OK);
-    const auto after = static_cast<tessel2_time>(std::time(nullptr));
+    const tessel2_time after = seconds();
     EXPECT_GE(now, before);
     EXPECT_LE(now, updated);
     EXPECT_LE(updated, after);

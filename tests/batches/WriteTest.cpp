@@ -95,6 +95,9 @@ TEST_F(Write, ARowVectorIsCheckedJustBeforeItsRow)
             << c.name;
         EXPECT_THAT(NewEntries(), AllOf(SizeIs(3 * c.dispatchedRows), Each(kHistoricalLine))) << c.name;
     }
+    for (const tessel2_vector vector : {good, shortRow, cases[3].rows[0]}) {
+        EXPECT_EQ(vectorFree(vector), TESSEL2_OK);
+    }
 }
 
 TEST_F(Write, ArgumentsAreCheckedBeforeAnythingIsDispatched)
