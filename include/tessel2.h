@@ -246,9 +246,11 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetUpdateTime(tessel2_tag tag
  *
  * Every read returns new vectors that the caller frees with
  * tessel2_vectorFree. Numbers arrive as 32-bit floats, texts and dates as
- * text, missing values as empty cells. When the database cannot be opened the
- * reads send nothing and return TESSEL2_OK with empty cells. On any code other
- * than TESSEL2_OK no vector is handed out.
+ * text, missing values as empty cells. A database error ends the read with
+ * TESSEL2_FAILED and closes the connection's database; the next call opens it
+ * again. An answer larger than the machine's memory, or needing more handles
+ * than TESSEL2_MAX_HANDLES, is refused with TESSEL2_FAILED before anything is
+ * read. On any code other than TESSEL2_OK no vector is handed out.
  * ------------------------------------------------------------------------- */
 
 /*

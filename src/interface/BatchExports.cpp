@@ -5,6 +5,7 @@
 #include "interface/HostConnection.h"
 #include "interface/HostTime.h"
 #include "interface/ReadRequest.h"
+#include "interface/ResultSize.h"
 #include "tessel2.h"
 
 using namespace tessel;
@@ -26,6 +27,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchDataEx(tessel
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadBatchDataEx: Operation failed.", [&] {
+        EnsureResultFits(1, count);
         *values = HandOutVector(host->Get().ReadBatchData(entries, count, batch, static_cast<Time>(time)));
         return TESSEL2_OK;
     });
@@ -53,6 +55,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadDiscreteData(tesse
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadDiscreteData: Operation failed.", [&] {
+        EnsureResultFits(count, 0);
         ResultMatrix read = host->Get().ReadDiscreteData(entries, count, batch, static_cast<Time>(time));
         HandOutRows(read, vectors);
         return TESSEL2_OK;
