@@ -58,7 +58,7 @@ void DriverConnection::CheckUser() const {
     sqlite3_bind_text(match.get(), 1, settings_.uid.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(match.get(), 2, settings_.pwd.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(match.get()) == SQLITE_ROW) return;
-    throw OdbcError("28000", "Invalid authorization specification: login failed for user '" + settings_.uid + "'");
+    throw OdbcError("28000", "Invalid authorization: login failed for user '" + settings_.uid + "'");
 }
 
 void DriverConnection::Disconnect() {

@@ -48,7 +48,7 @@ double NumericValue(const FieldValue& value) {
     case SQLITE_FLOAT: return value.real;
     case SQLITE_TEXT: {
         double number = 0;
-        if (!ParseNumber(TextOf(value), number)) Fail("22018", "Invalid character value for cast specification");
+        if (!ParseNumber(TextOf(value), number)) Fail("22018", "Invalid character value for cast");
         return number;
     }
     default: Fail("07006", "Restricted data type attribute violation");
@@ -115,7 +115,7 @@ bool ParseTimestamp(const std::string& text, SQL_TIMESTAMP_STRUCT& ts) {
 SQL_TIMESTAMP_STRUCT TimestampValue(const FieldValue& value) {
     if (value.storageClass != SQLITE_TEXT) Fail("07006", "Restricted data type attribute violation");
     SQL_TIMESTAMP_STRUCT ts;
-    if (!ParseTimestamp(TextOf(value), ts)) Fail("22018", "Invalid character value for cast specification");
+    if (!ParseTimestamp(TextOf(value), ts)) Fail("22018", "Invalid character value for cast");
     return ts;
 }
 

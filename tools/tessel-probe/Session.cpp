@@ -60,16 +60,16 @@ const BrowseNode& Session::FindNode(const std::string& node) const
 std::vector<tessel2_tag> Session::FindTags(const std::vector<TagSpec>& tags) const
 {
     std::vector<tessel2_tag> handles;
-    for (const TagSpec& spec : tags) {
-        const BrowseNode& node = FindNode(spec.node);
+    for (const TagSpec& named : tags) {
+        const BrowseNode& node = FindNode(named.node);
         tessel2_tag found = 0;
         for (size_t t = 0; t < node.tagNames.size() && found == 0; ++t) {
-            if (node.tagNames[t] == spec.tag) {
+            if (node.tagNames[t] == named.tag) {
                 found = node.tagHandles[t];
             }
         }
         if (found == 0) {
-            throw ProbeError("node '" + spec.node + "' has no tag '" + spec.tag + "' (list them with: tessel-probe browse " +
+            throw ProbeError("node '" + named.node + "' has no tag '" + named.tag + "' (list them with: tessel-probe browse " +
                              name_ + ")");
         }
         handles.push_back(found);

@@ -19,26 +19,26 @@ TagSpec ParseTagSpec(const std::string& text, const std::optional<std::string>& 
     if (slash == std::string::npos) {
         throw UsageError("tag '" + text + "' names no node: write NODE/TAG, for example 'Imports:\\Kovane\\Unit1/Temperature', or give --node");
     }
-    TagSpec spec{text.substr(0, slash), text.substr(slash + 1)};
-    if (spec.node.empty() || spec.tag.empty()) {
+    TagSpec named{text.substr(0, slash), text.substr(slash + 1)};
+    if (named.node.empty() || named.tag.empty()) {
         throw UsageError("tag '" + text + "' needs a node before the first '/' and a tag name after it");
     }
-    return spec;
+    return named;
 }
 
 std::vector<TagSpec> ParseTagSpecs(const std::vector<std::string>& texts, const std::optional<std::string>& node)
 {
-    std::vector<TagSpec> specs;
+    std::vector<TagSpec> wanted;
     for (const std::string& text : texts) {
-        TagSpec spec = ParseTagSpec(text, node);
-        for (const TagSpec& earlier : specs) {
-            if (earlier == spec) {
-                throw UsageError("tag '" + spec.node + "/" + spec.tag + "' is given twice");
+        TagSpec named = ParseTagSpec(text, node);
+        for (const TagSpec& earlier : wanted) {
+            if (earlier == named) {
+                throw UsageError("tag '" + named.node + "/" + named.tag + "' is given twice");
             }
         }
-        specs.push_back(std::move(spec));
+        wanted.push_back(std::move(named));
     }
-    return specs;
+    return wanted;
 }
 
 std::vector<std::string> TagLabels(const std::vector<TagSpec>& tags)
