@@ -11,22 +11,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "BrowseSite.h"
-#include "support/HostLibrary.h"
-#include "support/TestFolder.h"
+#include "HostTest.h"
 
 namespace {
 
 using namespace tessel::testing;
-
-constexpr tessel2_time k0800 = 1709280000;  // 2024-03-01 08:00:00 UTC
 
 // What one host run answered: each step's name and status, in order.
 struct RunResult {
@@ -44,28 +39,14 @@ struct RunResult {
     }
 };
 
-class FaultSweep : public ::testing::Test {
+class FaultSweep : public HostTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
-        library_ = std::make_unique<HostLibrary>();
-    }
-    static void TearDownTestSuite() { library_.reset(); }
-
     void SetUp() override
     {
         WriteConfiguration(data_.Folder(), "Sweep", "Plant",
                            "    <discretetags>\n"
                            "        <discretetag Name=\"R1\" AGPath=\"P1\" GroupByReplicateID=\"Sample\" />\n"
                            "    </discretetags>\n");
-    }
-
-    template <class F>
-    F* Export(const char* name)
-    {
-        return library_->Get<F>(name);
     }
 
     // The host run. Every step is recorded; the steps after a failed open
@@ -133,8 +114,8 @@ protected:
         }
         tessel2_time start = 0;
         tessel2_time end = 0;
-        step("tessel2_nodeGetBatchTimes", batchTimes(node, "B1", k0800, &start, &end));
-        if (step("tessel2_nodeGetActiveBatches", activeBatches(node, k0800, k0800 + 3600, &vector)) == TESSEL2_OK) {
+        step("tessel2_nodeGetBatchTimes", getBatchTimes(node, "B1", k0800, &start, &end));
+        if (step("tessel2_nodeGetActiveBatches", getActiveBatches(node, k0800, k0800 + 3600, &vector)) == TESSEL2_OK) {
             vectorFree(vector);
         }
         tessel2_vector row = 0;
@@ -155,36 +136,7 @@ protected:
         }
         return lines;
     }
-
-    static std::unique_ptr<HostLibrary> library_;
-    TemporaryDataFolder data_;
-
-    decltype(&tessel2_connectionOpen) open = TESSEL2_EXPORT(*library_, tessel2_connectionOpen);
-    decltype(&tessel2_connectionClose) close = TESSEL2_EXPORT(*library_, tessel2_connectionClose);
-    decltype(&tessel2_connectionGetNumNodes) getNumNodes = TESSEL2_EXPORT(*library_, tessel2_connectionGetNumNodes);
-    decltype(&tessel2_connectionGetNode) getNode = TESSEL2_EXPORT(*library_, tessel2_connectionGetNode);
-    decltype(&tessel2_nodeGetNumTags) nodeGetNumTags = TESSEL2_EXPORT(*library_, tessel2_nodeGetNumTags);
-    decltype(&tessel2_nodeGetTag) nodeGetTag = TESSEL2_EXPORT(*library_, tessel2_nodeGetTag);
-    decltype(&tessel2_tagGetName) tagGetName = TESSEL2_EXPORT(*library_, tessel2_tagGetName);
-    decltype(&tessel2_stringCopy) stringCopy = TESSEL2_EXPORT(*library_, tessel2_stringCopy);
-    decltype(&tessel2_stringFree) stringFree = TESSEL2_EXPORT(*library_, tessel2_stringFree);
-    decltype(&tessel2_vectorCreate) vectorCreate = TESSEL2_EXPORT(*library_, tessel2_vectorCreate);
-    decltype(&tessel2_vectorFree) vectorFree = TESSEL2_EXPORT(*library_, tessel2_vectorFree);
-    decltype(&tessel2_connectionReadCurrentData) readCurrent =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadCurrentData);
-    decltype(&tessel2_connectionReadHistoricalDataEx) readHistoricalEx =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadHistoricalDataEx);
-    decltype(&tessel2_connectionReadBatchDataEx) readBatchEx =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadBatchDataEx);
-    decltype(&tessel2_connectionReadDiscreteData) readDiscrete =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadDiscreteData);
-    decltype(&tessel2_nodeGetBatchTimes) batchTimes = TESSEL2_EXPORT(*library_, tessel2_nodeGetBatchTimes);
-    decltype(&tessel2_nodeGetActiveBatches) activeBatches = TESSEL2_EXPORT(*library_, tessel2_nodeGetActiveBatches);
-    decltype(&tessel2_connectionWriteHistoricalDataEx) writeHistoricalEx =
-        TESSEL2_EXPORT(*library_, tessel2_connectionWriteHistoricalDataEx);
 };
-
-std::unique_ptr<HostLibrary> FaultSweep::library_;
 
 TEST_F(FaultSweep, EveryStatementFailingInEveryWayIsAnsweredAndSurvived)
 {

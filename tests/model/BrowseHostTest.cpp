@@ -6,9 +6,7 @@
 
 #include <memory>
 
-#include "BrowseSite.h"
-#include "support/HostLibrary.h"
-#include "support/TestFolder.h"
+#include "HostTest.h"
 
 namespace {
 
@@ -16,47 +14,9 @@ using namespace tessel::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// The log entries' messages of a log file, in order.
-std::vector<std::string> LogMessages(const std::filesystem::path& path)
-{
-    const std::string text = ReadFile(path);
-    std::vector<std::string> messages;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t headerEnd = text.find("]\n", position);
-        const std::size_t end = text.find("\n\n", headerEnd + 2);
-        if (headerEnd == std::string::npos || end == std::string::npos) {
-            break;
-        }
-        messages.push_back(text.substr(headerEnd + 2, end - headerEnd - 2));
-        position = end + 2;
-    }
-    return messages;
-}
-
-class Browse : public ::testing::Test {
+class Browse : public HostTest {
 protected:
-    static void SetUpTestSuite() { library_ = std::make_unique<HostLibrary>(); }
-    static void TearDownTestSuite() { library_.reset(); }
-
     void SetUp() override { BrowseSite::TakeTrace(); }
-
-    std::filesystem::path ConnectionLog(const std::string& name) const
-    {
-        return data_.Folder() / ("Verdanta_" + name + "TesselLog.log");
-    }
-
-    std::string Text(tessel2_string handle)
-    {
-        uint32_t size = 0;
-        std::string text;
-        if (stringCopy(handle, nullptr, &size) == TESSEL2_BUFFER_TOO_SMALL) {
-            text.resize(size);
-            EXPECT_EQ(stringCopy(handle, text.data(), &size), TESSEL2_OK);
-        }
-        EXPECT_EQ(stringFree(handle), TESSEL2_OK);
-        return text;
-    }
 
     // "node: tag, tag" for every node of an open connection.
     std::vector<std::string> Tree(tessel2_connection connection)
@@ -67,48 +27,27 @@ protected:
         for (uint32_t n = 0; n < nodes; ++n) {
             tessel2_node node = 0;
             EXPECT_EQ(getNode(connection, n, &node), TESSEL2_OK);
-            tessel2_string name = 0;
-            EXPECT_EQ(nodeGetName(node, &name), TESSEL2_OK);
-            std::string line = Text(name) + ":";
+            std::string line = Text(nodeGetName, node) + ":";
             uint32_t tags = 0;
             EXPECT_EQ(nodeGetNumTags(node, &tags), TESSEL2_OK);
             for (uint32_t t = 0; t < tags; ++t) {
                 tessel2_tag tag = 0;
                 EXPECT_EQ(nodeGetTag(node, t, &tag), TESSEL2_OK);
-                tessel2_string tagName = 0;
-                EXPECT_EQ(tagGetName(tag, &tagName), TESSEL2_OK);
-                line += (t == 0 ? " " : ", ") + Text(tagName);
+                line += (t == 0 ? " " : ", ") + Text(tagGetName, tag);
             }
             tree.push_back(line);
         }
         return tree;
     }
 
-    tessel2_connection Open(const std::string& name)
+    // Opens a connection whose configuration the test wrote; the test closes it.
+    tessel2_connection OpenConfigured(const std::string& name)
     {
         tessel2_connection connection = 0;
         EXPECT_EQ(open(name.c_str(), &connection), TESSEL2_OK);
         return connection;
     }
-
-    static std::unique_ptr<HostLibrary> library_;
-    TemporaryDataFolder data_;
-
-    decltype(&tessel2_connectionOpen) open = TESSEL2_EXPORT(*library_, tessel2_connectionOpen);
-    decltype(&tessel2_connectionClose) close = TESSEL2_EXPORT(*library_, tessel2_connectionClose);
-    decltype(&tessel2_connectionGetNumNodes) getNumNodes = TESSEL2_EXPORT(*library_, tessel2_connectionGetNumNodes);
-    decltype(&tessel2_connectionGetNode) getNode = TESSEL2_EXPORT(*library_, tessel2_connectionGetNode);
-    decltype(&tessel2_nodeGetName) nodeGetName = TESSEL2_EXPORT(*library_, tessel2_nodeGetName);
-    decltype(&tessel2_nodeGetNumNodes) nodeGetNumNodes = TESSEL2_EXPORT(*library_, tessel2_nodeGetNumNodes);
-    decltype(&tessel2_nodeGetNode) nodeGetNode = TESSEL2_EXPORT(*library_, tessel2_nodeGetNode);
-    decltype(&tessel2_nodeGetNumTags) nodeGetNumTags = TESSEL2_EXPORT(*library_, tessel2_nodeGetNumTags);
-    decltype(&tessel2_nodeGetTag) nodeGetTag = TESSEL2_EXPORT(*library_, tessel2_nodeGetTag);
-    decltype(&tessel2_tagGetName) tagGetName = TESSEL2_EXPORT(*library_, tessel2_tagGetName);
-    decltype(&tessel2_stringCopy) stringCopy = TESSEL2_EXPORT(*library_, tessel2_stringCopy);
-    decltype(&tessel2_stringFree) stringFree = TESSEL2_EXPORT(*library_, tessel2_stringFree);
 };
-
-std::unique_ptr<HostLibrary> Browse::library_;
 
 TEST_F(Browse, TheManifestGivesTheNodesInItsOrder)
 {
@@ -121,7 +60,7 @@ TEST_F(Browse, TheManifestGivesTheNodesInItsOrder)
             ('A', 'Temp', 'double', 'C', 'G1'), ('A', 'Phase', 'string', 'C', 'G1'), ('A', 'pH', 'double', 'C', 'G2'),
             ('A', 'Operator', 'string', 'D', NULL), ('A', 'Dose', 'double', 'R', NULL);)");
     WriteConfiguration(data_.Folder(), "Line4", "Manifest");
-    const tessel2_connection connection = Open("Line4");
+    const tessel2_connection connection = OpenConfigured("Line4");
     // Continuous groups in the order of the distinct query, then discrete,
     // then replicate tags; a path listed twice gives two nodes.
     EXPECT_THAT(Tree(connection), ElementsAre("Imports:\\Kovane\\B:", "A: Temp, Phase, pH, Operator, Dose",
@@ -150,7 +89,7 @@ TEST_F(Browse, ConfiguredPathsReplaceTheManifest)
                        "        <agpath Name=\"P2\" StartTimeField=\"Start\" StopTimeField=\"Stop\" />\n"
                        "        <agpath Name=\"P1\" StartTimeField=\"Start\" StopTimeField=\"Stop\" />\n"
                        "    </agpaths>\n");
-    const tessel2_connection connection = Open("Configured");
+    const tessel2_connection connection = OpenConfigured("Configured");
     EXPECT_THAT(Tree(connection),
                 ElementsAre("P2: Lot", "P1: T1, T2, S1, T3, Parameter Set Date, Batch End, Operator, Titer, Seed, "
                                        "T2_End Timestamp, S1_End Timestamp, R1, R2"));
@@ -165,7 +104,7 @@ TEST_F(Browse, AnEmptyManifestGivesNoNodes)
 {
     BrowseSite::Execute("Empty", "DELETE FROM AG_MANIFEST;");
     WriteConfiguration(data_.Folder(), "Empty", "Empty");
-    const tessel2_connection connection = Open("Empty");
+    const tessel2_connection connection = OpenConfigured("Empty");
     uint32_t count = 7;
     EXPECT_EQ(getNumNodes(connection, &count), TESSEL2_OK);
     EXPECT_EQ(count, 0u);
@@ -185,7 +124,7 @@ TEST_F(Browse, PathsWithoutContinuousParametersAndEmptyGroupNames)
             ('Blank', 'Lost', 'double', 'C', ''), ('Blank', 'Kept', 'double', 'C', 'G1'),
             ('OnlyReplicate', 'Rep', 'double', 'R', NULL);)");
     WriteConfiguration(data_.Folder(), "Groups", "Manifest");
-    const tessel2_connection connection = Open("Groups");
+    const tessel2_connection connection = OpenConfigured("Groups");
     EXPECT_THAT(Tree(connection), ElementsAre("OnlyDiscrete: Lot, Dose", "Blank: Kept", "OnlyReplicate: Rep"));
 
     // Index 0 is the first tag of whichever type has one.
@@ -197,7 +136,7 @@ TEST_F(Browse, PathsWithoutContinuousParametersAndEmptyGroupNames)
         ASSERT_EQ(nodeGetTag(node, 0, &tag), TESSEL2_OK);
         tessel2_string name = 0;
         ASSERT_EQ(tagGetName(tag, &name), TESSEL2_OK);
-        first.push_back(Text(name));
+        first.push_back(TakeString(name));
         uint32_t children = 5;
         EXPECT_EQ(nodeGetNumNodes(node, &children), TESSEL2_OK);
         EXPECT_EQ(children, 0u);
@@ -219,7 +158,7 @@ TEST_F(Browse, AnAgPathHoldingAQuoteIsQuotedInEveryStatement)
         INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
             ('Unit''s Line', 'Temp', 'double', 'C', 'O''Group'), ('Unit''s Line', 'Lot', 'string', 'D', NULL);)");
     WriteConfiguration(data_.Folder(), "Quote", "Quote");
-    const tessel2_connection connection = Open("Quote");
+    const tessel2_connection connection = OpenConfigured("Quote");
     EXPECT_THAT(Tree(connection), ElementsAre("Unit's Line: Temp, Lot"));
     EXPECT_EQ(close(connection), TESSEL2_OK);
     EXPECT_THAT(BrowseSite::TakeTrace(),
@@ -230,7 +169,7 @@ TEST_F(Browse, AnAgPathHoldingAQuoteIsQuotedInEveryStatement)
 TEST_F(Browse, HandlesOfAClosedConnectionAreRefused)
 {
     WriteConfiguration(data_.Folder(), "Closed", "Plant");
-    const tessel2_connection connection = Open("Closed");
+    const tessel2_connection connection = OpenConfigured("Closed");
     tessel2_node node = 0;
     ASSERT_EQ(getNode(connection, 0, &node), TESSEL2_OK);
     tessel2_tag tag = 0;
@@ -240,7 +179,7 @@ TEST_F(Browse, HandlesOfAClosedConnectionAreRefused)
     EXPECT_EQ(close(connection), TESSEL2_OK);
 
     // Strings handed out before stay valid; the tree's handles do not.
-    EXPECT_EQ(Text(name), "P1");
+    EXPECT_EQ(TakeString(name), "P1");
     uint32_t count = 0;
     tessel2_string text = 0;
     EXPECT_EQ(getNumNodes(connection, &count), TESSEL2_INVALID_ARGUMENT);
@@ -250,7 +189,7 @@ TEST_F(Browse, HandlesOfAClosedConnectionAreRefused)
     EXPECT_EQ(close(connection), TESSEL2_INVALID_ARGUMENT);
     EXPECT_EQ(close(0), TESSEL2_OK);
     // Handles of one kind are not taken for another.
-    const tessel2_connection second = Open("Closed");
+    const tessel2_connection second = OpenConfigured("Closed");
     tessel2_node secondNode = 0;
     ASSERT_EQ(getNode(second, 0, &secondNode), TESSEL2_OK);
     EXPECT_EQ(getNumNodes(secondNode, &count), TESSEL2_INVALID_ARGUMENT);

@@ -1,18 +1,13 @@
 // The current and historical reads through the exports, against the small
 // plant dataset of the emulator, with the statements checked in its trace.
-// Times are read in UTC: TZ is set before anything converts a time.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <ctime>
-#include <memory>
-#include <variant>
+#include <string>
+#include <vector>
 
-#include "BrowseSite.h"
-#include "support/HostLibrary.h"
-#include "support/TestFolder.h"
+#include "HostTest.h"
 
 namespace {
 
@@ -20,100 +15,15 @@ using namespace tessel::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr tessel2_time k0800 = 1709280000;  // 2024-03-01 08:00:00 UTC
-
-// A cell as read through the exports.
-using Cell = std::variant<std::monostate, float, std::string>;
 const Cell kEmpty;
 
-class Read : public ::testing::Test {
+class Read : public HostTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
-        library_ = std::make_unique<HostLibrary>();
-    }
-    static void TearDownTestSuite() { library_.reset(); }
+    void SetUp() override { connection_ = Open("Plant", "Plant"); }
 
-    void SetUp() override
-    {
-        WriteConfiguration(data_.Folder(), "Plant", "Plant");
-        ASSERT_EQ(open("Plant", &connection_), TESSEL2_OK);
-        BrowseSite::TakeTrace();
-    }
-    void TearDown() override { EXPECT_EQ(close(connection_), TESSEL2_OK); }
-
-    // The handle of tag `name` of node `path`.
     tessel2_tag TagOf(const std::string& path, const std::string& name)
     {
-        uint32_t nodes = 0;
-        getNumNodes(connection_, &nodes);
-        for (uint32_t n = 0; n < nodes; ++n) {
-            tessel2_node node = 0;
-            getNode(connection_, n, &node);
-            if (Text(nodeGetName, node) != path) {
-                continue;
-            }
-            uint32_t tags = 0;
-            nodeGetNumTags(node, &tags);
-            for (uint32_t t = 0; t < tags; ++t) {
-                tessel2_tag tag = 0;
-                nodeGetTag(node, t, &tag);
-                if (Text(tagGetName, tag) == name) {
-                    return tag;
-                }
-            }
-        }
-        ADD_FAILURE() << "no tag " << path << "/" << name;
-        return 0;
-    }
-
-    template <class Getter>
-    std::string Text(Getter getter, uint32_t handle)
-    {
-        tessel2_string string = 0;
-        if (getter(handle, &string) != TESSEL2_OK) {
-            return std::string();
-        }
-        return TakeString(string);
-    }
-
-    std::string TakeString(tessel2_string string)
-    {
-        uint32_t size = 0;
-        std::string text;
-        if (stringCopy(string, nullptr, &size) == TESSEL2_BUFFER_TOO_SMALL) {
-            text.resize(size);
-            stringCopy(string, text.data(), &size);
-        }
-        stringFree(string);
-        return text;
-    }
-
-    // The cells of a vector, which is freed.
-    std::vector<Cell> TakeCells(tessel2_vector vector)
-    {
-        std::vector<Cell> cells;
-        uint32_t length = 0;
-        EXPECT_EQ(vectorGetLength(vector, &length), TESSEL2_OK);
-        for (uint32_t i = 0; i < length; ++i) {
-            tessel2_value_type type = 0;
-            vectorGetType(vector, i, &type);
-            if (type == TESSEL2_VALUE_FLOAT) {
-                float value = 0;
-                vectorGetFloat(vector, i, &value);
-                cells.emplace_back(value);
-            } else if (type == TESSEL2_VALUE_TEXT) {
-                tessel2_string text = 0;
-                vectorGetString(vector, i, &text);
-                cells.emplace_back(TakeString(text));
-            } else {
-                cells.emplace_back();
-            }
-        }
-        EXPECT_EQ(vectorFree(vector), TESSEL2_OK);
-        return cells;
+        return HostTest::TagOf(connection_, path, name);
     }
 
     std::vector<Cell> Current(const std::vector<tessel2_tag>& tags)
@@ -137,50 +47,8 @@ protected:
         return cells;
     }
 
-    std::vector<std::string> LogMessages(const std::filesystem::path& path)
-    {
-        const std::string text = ReadFile(path);
-        std::vector<std::string> messages;
-        for (std::size_t position = 0; position < text.size();) {
-            const std::size_t headerEnd = text.find("]\n", position);
-            const std::size_t end = text.find("\n\n", headerEnd + 2);
-            if (headerEnd == std::string::npos || end == std::string::npos) {
-                break;
-            }
-            messages.push_back(text.substr(headerEnd + 2, end - headerEnd - 2));
-            position = end + 2;
-        }
-        return messages;
-    }
-
-    static std::unique_ptr<HostLibrary> library_;
-    TemporaryDataFolder data_;
     tessel2_connection connection_ = 0;
-
-    decltype(&tessel2_connectionOpen) open = TESSEL2_EXPORT(*library_, tessel2_connectionOpen);
-    decltype(&tessel2_connectionClose) close = TESSEL2_EXPORT(*library_, tessel2_connectionClose);
-    decltype(&tessel2_connectionGetNumNodes) getNumNodes = TESSEL2_EXPORT(*library_, tessel2_connectionGetNumNodes);
-    decltype(&tessel2_connectionGetNode) getNode = TESSEL2_EXPORT(*library_, tessel2_connectionGetNode);
-    decltype(&tessel2_nodeGetName) nodeGetName = TESSEL2_EXPORT(*library_, tessel2_nodeGetName);
-    decltype(&tessel2_nodeGetNumTags) nodeGetNumTags = TESSEL2_EXPORT(*library_, tessel2_nodeGetNumTags);
-    decltype(&tessel2_nodeGetTag) nodeGetTag = TESSEL2_EXPORT(*library_, tessel2_nodeGetTag);
-    decltype(&tessel2_tagGetName) tagGetName = TESSEL2_EXPORT(*library_, tessel2_tagGetName);
-    decltype(&tessel2_stringCopy) stringCopy = TESSEL2_EXPORT(*library_, tessel2_stringCopy);
-    decltype(&tessel2_stringFree) stringFree = TESSEL2_EXPORT(*library_, tessel2_stringFree);
-    decltype(&tessel2_vectorGetLength) vectorGetLength = TESSEL2_EXPORT(*library_, tessel2_vectorGetLength);
-    decltype(&tessel2_vectorGetType) vectorGetType = TESSEL2_EXPORT(*library_, tessel2_vectorGetType);
-    decltype(&tessel2_vectorGetFloat) vectorGetFloat = TESSEL2_EXPORT(*library_, tessel2_vectorGetFloat);
-    decltype(&tessel2_vectorGetString) vectorGetString = TESSEL2_EXPORT(*library_, tessel2_vectorGetString);
-    decltype(&tessel2_vectorFree) vectorFree = TESSEL2_EXPORT(*library_, tessel2_vectorFree);
-    decltype(&tessel2_connectionReadCurrentData) readCurrent =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadCurrentData);
-    decltype(&tessel2_connectionReadHistoricalData) readHistorical =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadHistoricalData);
-    decltype(&tessel2_connectionReadHistoricalDataEx) readHistoricalEx =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadHistoricalDataEx);
 };
-
-std::unique_ptr<HostLibrary> Read::library_;
 
 TEST_F(Read, TheHistoricalWorkedExample)
 {

@@ -13,9 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "BrowseSite.h"
-#include "support/HostLibrary.h"
-#include "support/TestFolder.h"
+#include "HostTest.h"
 
 namespace {
 
@@ -24,11 +22,8 @@ using namespace tessel::testing;
 constexpr int kThreads = 4;
 constexpr int kRounds = 15;
 
-class ConcurrentHosts : public ::testing::Test {
+class ConcurrentHosts : public HostTest {
 protected:
-    static void SetUpTestSuite() { library_ = std::make_unique<HostLibrary>(); }
-    static void TearDownTestSuite() { library_.reset(); }
-
     // One round of a host: open, browse, read, build and free strings and
     // vectors, fail an open (default log), close. Returns what went wrong.
     std::string Round(const std::string& name)
@@ -91,36 +86,10 @@ protected:
         close(connection);
         return problem;
     }
-
-    static std::unique_ptr<HostLibrary> library_;
-    TemporaryDataFolder data_;
-
-    decltype(&tessel2_connectionOpen) open = TESSEL2_EXPORT(*library_, tessel2_connectionOpen);
-    decltype(&tessel2_connectionClose) close = TESSEL2_EXPORT(*library_, tessel2_connectionClose);
-    decltype(&tessel2_connectionGetNumNodes) getNumNodes = TESSEL2_EXPORT(*library_, tessel2_connectionGetNumNodes);
-    decltype(&tessel2_connectionGetNode) getNode = TESSEL2_EXPORT(*library_, tessel2_connectionGetNode);
-    decltype(&tessel2_nodeGetNumTags) nodeGetNumTags = TESSEL2_EXPORT(*library_, tessel2_nodeGetNumTags);
-    decltype(&tessel2_nodeGetTag) nodeGetTag = TESSEL2_EXPORT(*library_, tessel2_nodeGetTag);
-    decltype(&tessel2_tagGetName) tagGetName = TESSEL2_EXPORT(*library_, tessel2_tagGetName);
-    decltype(&tessel2_stringCopy) stringCopy = TESSEL2_EXPORT(*library_, tessel2_stringCopy);
-    decltype(&tessel2_stringFree) stringFree = TESSEL2_EXPORT(*library_, tessel2_stringFree);
-    decltype(&tessel2_vectorCreate) vectorCreate = TESSEL2_EXPORT(*library_, tessel2_vectorCreate);
-    decltype(&tessel2_vectorFree) vectorFree = TESSEL2_EXPORT(*library_, tessel2_vectorFree);
-    decltype(&tessel2_vectorSetString) vectorSetString = TESSEL2_EXPORT(*library_, tessel2_vectorSetString);
-    decltype(&tessel2_vectorGetString) vectorGetString = TESSEL2_EXPORT(*library_, tessel2_vectorGetString);
-    decltype(&tessel2_vectorGetFloat) vectorGetFloat = TESSEL2_EXPORT(*library_, tessel2_vectorGetFloat);
-    decltype(&tessel2_connectionReadCurrentData) readCurrent =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadCurrentData);
-    decltype(&tessel2_connectionReadHistoricalDataEx) readHistoricalEx =
-        TESSEL2_EXPORT(*library_, tessel2_connectionReadHistoricalDataEx);
 };
-
-std::unique_ptr<HostLibrary> ConcurrentHosts::library_;
 
 TEST_F(ConcurrentHosts, ThreadsWithTheirOwnConnectionsDoNotDisturbEachOther)
 {
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
     // Thread t uses connection Host<t>; threads 0 and 1 also share the name
     // Shared, whose log file two connections then write at once.
     for (int t = 0; t < kThreads; ++t) {
