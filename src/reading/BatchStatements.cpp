@@ -4,6 +4,7 @@
 
 #include "database/SqlLiteral.h"
 #include "model/AGType.h"
+#include "reading/LiteralTexts.h"
 #include "model/Node.h"
 #include "model/OffsetGroup.h"
 #include "model/Tag.h"
@@ -11,16 +12,6 @@
 namespace tessel {
 
 namespace {
-
-std::string PathOf(const OffsetGroup& group)
-{
-    return EscapeSqlLiteral(group.OwnerNode().Name());
-}
-
-std::string NameOf(const TagEntry& entry)
-{
-    return EscapeSqlLiteral(entry.tag->Name());
-}
 
 // " , N_PARAM('a'), N_PARAM('b') FROM <table> WHERE AG_PATH=... AND
 // PS_NAME=..." for the entries, and the last tag name. Every column carries

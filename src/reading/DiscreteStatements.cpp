@@ -3,6 +3,7 @@
 #include <boost/format.hpp>
 
 #include "database/SqlLiteral.h"
+#include "reading/LiteralTexts.h"
 #include "model/Node.h"
 #include "model/OffsetGroup.h"
 #include "model/Tag.h"
@@ -11,8 +12,8 @@ namespace tessel {
 
 std::string ReplicateValuesStatement(const OffsetGroup& group, const TagEntry& entry, const std::string& batch)
 {
-    const std::string path = EscapeSqlLiteral(group.OwnerNode().Name());
-    const std::string name = EscapeSqlLiteral(entry.tag->Name());
+    const std::string path = PathOf(group);
+    const std::string name = NameOf(entry);
     const std::string& groupBy = entry.tag->GroupByReplicateId();
     if (!groupBy.empty()) {
         return (boost::format("SELECT AVG(NUMBER_VALUE) FROM SCHEMA.OAUSER.AG_R_DATA WHERE (AG_PATH='%1%') AND "
