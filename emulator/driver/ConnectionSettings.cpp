@@ -67,9 +67,20 @@ ConnectionSettings ConnectionSettings::FromConnectionString(const std::string& t
         size_t j = eq + 1;
         std::string value;
         if (j < text.size() && text[j] == '{') {
-            const size_t close = text.find('}', j + 1);
-            value = text.substr(j + 1, (close == std::string::npos ? text.size() : close) - j - 1);
-            j = close == std::string::npos ? text.size() : close + 1;
+            // A braced value ends at a single '}'; "}}" stands for one '}'.
+            ++j;
+            while (j < text.size()) {
+                if (text[j] == '}') {
+                    if (j + 1 < text.size() && text[j + 1] == '}') {
+                        value += '}';
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += text[j++];
+            }
             const size_t semi = text.find(';', j);
             j = semi == std::string::npos ? text.size() : semi + 1;
         } else {

@@ -24,6 +24,27 @@ std::string WithoutPassword(std::string text, const std::string& password)
     return text;
 }
 
+// A value that could end its attribute early (";"), open or close a braced
+// value, or lose its outer blanks is given in braces with its closing braces
+// doubled, so no user name or password can add attributes to the string. Any
+// other value stands as it is.
+std::string ConnectionValue(const std::string& value)
+{
+    const bool plain = value.find_first_of(";{}") == std::string::npos &&
+                       (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain) {
+        return value;
+    }
+    std::string braced = "{";
+    for (char c : value) {
+        braced += c;
+        if (c == '}') {
+            braced += '}';
+        }
+    }
+    return braced + "}";
+}
+
 }  // namespace
 
 ConnectionStrings MakeConnectionStrings(const std::string& dataSource, const std::string& userName,
@@ -33,8 +54,9 @@ ConnectionStrings MakeConnectionStrings(const std::string& dataSource, const std
     strings.connect = dataSource.compare(0, 4, "DSN=") == 0 ? dataSource : (boost::format("DSN=%1%;") % dataSource).str();
     strings.loggable = strings.connect;
     if (!userName.empty()) {
-        strings.connect += (boost::format("Uid=%1%;Pwd=%2%;") % userName % password).str();
-        strings.loggable += (boost::format("Uid=%1%;") % userName).str();
+        strings.connect +=
+            (boost::format("Uid=%1%;Pwd=%2%;") % ConnectionValue(userName) % ConnectionValue(password)).str();
+        strings.loggable += (boost::format("Uid=%1%;") % ConnectionValue(userName)).str();
     }
     return strings;
 }

@@ -38,6 +38,11 @@ TEST(ConnectionStrings, AreComposedFromDataSourceAndUser)
         {"DSN=Plant;Database=Batch", "reader", "pw", "DSN=Plant;Database=BatchUid=reader;Pwd=pw;",
          "DSN=Plant;Database=BatchUid=reader;"},
         {"dsn=Plant", "", "", "DSN=dsn=Plant;", "DSN=dsn=Plant;"},
+        // Values that could add attributes are braced, closing braces doubled.
+        {"Plant", "reader", "a;Database=/tmp/other.db", "DSN=Plant;Uid=reader;Pwd={a;Database=/tmp/other.db};",
+         "DSN=Plant;Uid=reader;"},
+        {"Plant", "ops;x", "p}w{", "DSN=Plant;Uid={ops;x};Pwd={p}}w{};", "DSN=Plant;Uid={ops;x};"},
+        {"Plant", "reader", " padded ", "DSN=Plant;Uid=reader;Pwd={ padded };", "DSN=Plant;Uid=reader;"},
         {"", "", "", "DSN=;", "DSN=;"},
     };
     for (const Case& c : cases) {
@@ -103,6 +108,17 @@ TEST_F(OpenDatabase, ARefusedLoginNeverShowsThePassword)
         EXPECT_THAT(text, Not(HasSubstr(wrong))) << file.path();
         EXPECT_THAT(text, Not(HasSubstr(kSecuredPassword))) << file.path();
     }
+}
+
+TEST_F(OpenDatabase, APasswordHoldingSeparatorsLogsInAsItIs)
+{
+    const std::string password = "x;Database=/nowhere} ";
+    DatabaseSite::Execute(kSecuredSource, "INSERT INTO EMULATOR_USERS (UID, PWD) VALUES ('odd', 'x;Database=/nowhere} ');");
+    EXPECT_TRUE(OpenDBConnection(*logger_, database_, kSecuredSource, "odd", password));
+    database_.Close();
+    // The same text without the braces' protection would have named another
+    // database; a near miss of the password is still refused.
+    EXPECT_THROW(OpenDBConnection(*logger_, database_, kSecuredSource, "odd", "x"), Exception);
 }
 
 TEST_F(OpenDatabase, AStatementOverTheTimeOutFailsAndClosesTheDatabase)
