@@ -21,9 +21,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchDataEx(tessel
         HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostConnection* host = FindConnection(connection);
     TagEntries entries;
-    if (host == nullptr || !CollectEntries(tags, count, entries)) {
+    HostConnection* host = ResolveRequest(connection, tags, count, entries);
+    if (host == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadBatchDataEx: Operation failed.", [&] {
@@ -49,9 +49,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadDiscreteData(tesse
         HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostConnection* host = FindConnection(connection);
     TagEntries entries;
-    if (host == nullptr || !CollectEntries(tags, count, entries)) {
+    HostConnection* host = ResolveRequest(connection, tags, count, entries);
+    if (host == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadDiscreteData: Operation failed.", [&] {

@@ -18,9 +18,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadCurrentData(tessel
     if (connection == 0 || tags == nullptr || count == 0 || values == nullptr || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostConnection* host = FindConnection(connection);
     TagEntries entries;
-    if (host == nullptr || !CollectEntries(tags, count, entries)) {
+    HostConnection* host = ResolveRequest(connection, tags, count, entries);
+    if (host == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadCurrentData: Operation failed.", [&] {
@@ -38,9 +38,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadHistoricalDataEx(
         rows == nullptr || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostConnection* host = FindConnection(connection);
     TagEntries entries;
-    if (host == nullptr || !CollectEntries(tags, count, entries)) {
+    HostConnection* host = ResolveRequest(connection, tags, count, entries);
+    if (host == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionReadHistoricalDataEx: Operation failed.", [&] {

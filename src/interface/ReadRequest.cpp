@@ -29,6 +29,13 @@ bool CollectEntries(const tessel2_tag* tags, uint32_t count, TagEntries& entries
     return true;
 }
 
+HostConnection* ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
+                               TagEntries& entries)
+{
+    HostConnection* host = FindConnection(connection);
+    return host != nullptr && CollectEntries(tags, count, entries) ? host : nullptr;
+}
+
 void HandOutRows(ResultMatrix& rows, tessel2_vector* slots)
 {
     std::vector<tessel2_vector> handles;

@@ -15,6 +15,11 @@ namespace tessel {
 // handle is zero or names no live tag (the caller answers 2).
 bool CollectEntries(const tessel2_tag* tags, uint32_t count, TagEntries& entries);
 
+// The live connection a request names, with one entry per tag handle; null
+// when the connection or a tag handle names nothing (the caller answers 2).
+HostConnection* ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
+                               TagEntries& entries);
+
 // True when the array holds a zero handle: checked before anything else is
 // looked at.
 bool HoldsZeroHandle(const tessel2_tag* tags, uint32_t count);

@@ -34,9 +34,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteHistoricalDataEx(
         rows == nullptr || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostConnection* host = FindConnection(connection);
     TagEntries entries;
-    if (host == nullptr || !CollectEntries(tags, count, entries)) {
+    HostConnection* host = ResolveRequest(connection, tags, count, entries);
+    if (host == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionWriteHistoricalDataEx: Operation failed.", [&] {
@@ -74,9 +74,9 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteBatchDataEx(tesse
     if (vector == nullptr || vector->Length() != count || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostConnection* host = FindConnection(connection);
     TagEntries entries;
-    if (host == nullptr || !CollectEntries(tags, count, entries)) {
+    HostConnection* host = ResolveRequest(connection, tags, count, entries);
+    if (host == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionWriteBatchDataEx: Operation failed.", [&] {
