@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "logging/DataFolder.h"
+#include "platform/FileSystem.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -23,12 +24,14 @@ TEST(DataFolder, IsCreatedUnderProgramData)
     EXPECT_EQ(DataFolder(), data.Folder().string());
 }
 
-TEST(DataFolder, WithoutProgramDataIsUnderVarLib)
+TEST(DataFolder, WithoutProgramDataTheMachineFolderIsVarLib)
 {
+    // The machine folder alone: DataFolder() would create Kovane/Tessel in
+    // the machine's own /var/lib.
     tessel::testing::ScopedEnvironment empty("PROGRAMDATA", "");
-    // Only the text is checked here: creating it needs rights the test may
-    // not have, and the text is what the file names are built from.
-    EXPECT_EQ(DataFolder(), "/var/lib/Kovane/Tessel");
+    EXPECT_EQ(tessel::platform::MachineDataFolder(), std::optional<std::string>("/var/lib"));
+    tessel::testing::ScopedEnvironment named("PROGRAMDATA", "/srv/plant");
+    EXPECT_EQ(tessel::platform::MachineDataFolder(), std::optional<std::string>("/srv/plant"));
 }
 
 TEST(MakeDirectoryTree, CreatesEveryMissingLevel)
