@@ -14,6 +14,7 @@
 
 #include "interface/HandleTable.h"
 #include "interface/ValueVector.h"
+#include "support/TestFolder.h"
 #include "tessel2.h"
 
 namespace {
@@ -151,7 +152,9 @@ TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
 {
     // In a child whose address space is capped at 1 GiB, a vector of 100
     // million cells (about 4 GB, less than the machine has) cannot be
-    // allocated: the export must answer 1, not throw or abort.
+    // allocated: the export must answer 1, not throw or abort. Its line goes
+    // to the default log of a temporary data folder.
+    tessel::testing::TemporaryDataFolder data;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
