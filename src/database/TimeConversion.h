@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "database/OdbcApi.h"
 
 #include <cstdint>
 #include <string>

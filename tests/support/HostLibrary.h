@@ -1,6 +1,10 @@
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -9,10 +13,20 @@
 
 namespace tessel::testing {
 
-// The adapter library loaded as a host loads it: by path, with dlopen, and
-// used only through the functions of tessel2.h.
+// The adapter library loaded as a host loads it: by path, with dlopen
+// (LoadLibrary on Windows), and used only through the functions of
+// tessel2.h, found by their plain names.
 class HostLibrary {
 public:
+#ifdef _WIN32
+    explicit HostLibrary(const std::string& path = TESSEL_LIBRARY_PATH) : handle_(::LoadLibraryA(path.c_str()))
+    {
+        if (handle_ == nullptr) {
+            throw std::runtime_error("LoadLibrary failed with error " + std::to_string(::GetLastError()));
+        }
+    }
+    ~HostLibrary() { ::FreeLibrary(handle_); }
+#else
     explicit HostLibrary(const std::string& path = TESSEL_LIBRARY_PATH)
         : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
     {
@@ -21,13 +35,18 @@ public:
         }
     }
     ~HostLibrary() { ::dlclose(handle_); }
+#endif
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;
 
     template <class Function>
     Function* Get(const char* name) const
     {
+#ifdef _WIN32
+        const FARPROC symbol = ::GetProcAddress(handle_, name);
+#else
         void* symbol = ::dlsym(handle_, name);
+#endif
         if (symbol == nullptr) {
             throw std::runtime_error(std::string("missing export: ") + name);
         }
@@ -35,7 +54,11 @@ public:
     }
 
 private:
+#ifdef _WIN32
+    HMODULE handle_;
+#else
     void* handle_;
+#endif
 };
 
 }  // namespace tessel::testing

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace tessel::testing {
 
@@ -15,11 +18,26 @@ class TemporaryFolder {
 public:
     TemporaryFolder()
     {
+#ifdef _WIN32
+        std::random_device seed;
+        std::mt19937_64 numbers(seed());
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("tessel-test-" + std::to_string(numbers() % 1000000000));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate;
+            }
+        }
+        if (path_.empty()) {
+            std::abort();
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "tessel-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         path_ = pattern;
+#endif
     }
     ~TemporaryFolder()
     {
@@ -45,18 +63,35 @@ public:
             old_ = old;
             hadOld_ = true;
         }
-        ::setenv(name_.c_str(), value.c_str(), 1);
+        Set(name_, value);
     }
     ~ScopedEnvironment()
     {
         if (hadOld_) {
-            ::setenv(name_.c_str(), old_.c_str(), 1);
+            Set(name_, old_);
         } else {
-            ::unsetenv(name_.c_str());
+            Unset(name_);
         }
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    static void Set(const std::string& name, const std::string& value)
+    {
+#ifdef _WIN32
+        ::_putenv_s(name.c_str(), value.c_str());
+#else
+        ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+    }
+    static void Unset(const std::string& name)
+    {
+#ifdef _WIN32
+        ::_putenv_s(name.c_str(), "");
+#else
+        ::unsetenv(name.c_str());
+#endif
+    }
 
 private:
     std::string name_;
@@ -79,9 +114,23 @@ private:
     ScopedEnvironment environment_;
 };
 
-inline std::string ReadFile(const std::filesystem::path& path)
+// The bytes of a file exactly as they are on disk.
+inline std::string ReadRawFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file that the adapter writes as text (log and configuration files), read
+// back as text: on Windows its lines end in CR LF on disk, and they come
+// back as "\n" here, as the text-mode streams of the platform read them.
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    std::ifstream in(path);
+#else
+    std::ifstream in(path, std::ios::binary);
+#endif
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
