@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/FileSystem.h"
+
 namespace tessel::configuration_xml {
 
 namespace {
@@ -160,7 +162,7 @@ std::vector<AggregatedBatchNodeEntry> ReadAggregatedBatchNodeList(const TiXmlEle
 
 std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& document) {
     const LoadFailure openFailure{0, 0, "Failed to open file"};
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenFileStream(path, "rb"));
     if (!file) {
         return openFailure;
     }

@@ -1,8 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+
+// <windows.h> defines CreateDirectory as a macro (CreateDirectoryW), which
+// would rename the declaration below in a file that includes both.
+#if defined(_WIN32) && defined(CreateDirectory)
+#undef CreateDirectory
+#endif
 
 // File-system calls that differ between platforms. Paths are UTF-8 narrow
 // text; on Windows they are turned into UTF-16 for every call.
@@ -26,8 +33,18 @@ bool CreateDirectory(const std::string& path);
 
 // The size of a file in bytes, or nothing when it does not exist.
 std::optional<std::int64_t> FileSize(const std::string& path);
+// Deletes a file; its name is free for a new file at once, even while other
+// handles keep the file itself open (as unlink does). On Windows without
+// POSIX delete semantics (before Windows 10 1709, or under Wine) the file
+// is first renamed to "<path>.<process id>.<n>.deleted" and stays there
+// until its last handle closes.
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
+
+// std::fopen for a UTF-8 path (on Windows the wide path and mode go to
+// _wfopen, so folders and names outside the ANSI code page work). `mode` is
+// an fopen mode such as "rb". Null when the file cannot be opened.
+std::FILE* OpenFileStream(const std::string& path, const char* mode);
 
 // The part of a path up to and including its last separator.
 std::string ParentPath(const std::string& path);

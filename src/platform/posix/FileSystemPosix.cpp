@@ -60,6 +60,11 @@ bool RenameFile(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+std::FILE* OpenFileStream(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
 std::string ParentPath(const std::string& path)
 {
     const std::size_t separator = path.rfind(kPathSeparator);
