@@ -10,6 +10,15 @@ namespace tessel::platform {
 // cannot tell.
 std::string ThisModulePath();
 
+// The same module's path as the dialog launcher needs it. On Windows the
+// ANSI form: GetModuleFileNameA into a buffer of 1,024 characters (at most
+// 1,023 used), then its short (8.3) form from GetShortPathNameA with the same
+// limit, or the long path when there is no short form. That text is in the
+// ANSI code page, not UTF-8: a character the code page lacks comes back as
+// '?', and the path is then usable only when its short form exists.
+// Elsewhere the same text as ThisModulePath.
+std::string ThisModuleShortPath();
+
 // The name of a file in the same folder as the file at `path`.
 std::string SiblingPath(const std::string& path, const std::string& fileName);
 

@@ -60,6 +60,11 @@ std::string ThisModulePath()
     return Canonical(MappedFileAt(reinterpret_cast<std::uintptr_t>(address)));
 }
 
+std::string ThisModuleShortPath()
+{
+    return ThisModulePath();
+}
+
 std::string SiblingPath(const std::string& path, const std::string& fileName)
 {
     return ParentPath(path) + fileName;
