@@ -37,12 +37,18 @@ public:
     // replaced meanwhile).
     bool IsAt(const std::string& path) const;
 
+    // Writes `size` bytes at the end of the file in one write call. On
+    // Windows the file is a text-mode stream: each "\n" reaches the disk as
+    // CR LF (the translated text is built first and still written at once).
     bool Append(const char* data, std::size_t size);
 
 private:
     std::intptr_t native_ = -1;  // descriptor or handle of the open file
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
+    std::uint64_t device_ = 0;   // volume serial number on Windows
+    std::uint64_t inode_ = 0;    // file index on Windows
+#ifdef _WIN32
+    std::string translated_;  // reused so the steady state does not allocate
+#endif
 };
 
 }  // namespace tessel::platform
