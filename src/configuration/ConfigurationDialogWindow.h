@@ -9,9 +9,11 @@
 namespace tessel {
 
 // The windows of the configuration dialog process: the dialog itself and its
-// two message boxes. The implementation lives in a separate window module
-// that only the dialog process loads, so that the host never maps a
-// windowing toolkit; the dialog's rules stay in ConfigurationDialogState.
+// two message boxes. On Windows the system draws them from the DLL's own
+// dialog template (Win32ConfigurationDialogWindow). Elsewhere the
+// implementation lives in a separate window module that only the dialog
+// process loads, so that the host never maps a windowing toolkit. The
+// dialog's rules stay in ConfigurationDialogState.
 class ConfigurationDialogWindow {
 public:
     virtual ~ConfigurationDialogWindow() = default;
@@ -36,11 +38,7 @@ using DialogWindowFactory = bool (*)(std::uint32_t interfaceVersion, std::unique
                                      std::string& reason) noexcept;
 
 // The window module's file, installed in the adapter library's folder.
-#ifdef _WIN32
-inline constexpr char kDialogWindowModuleName[] = "VerdantaTesselDialog.dll";
-#else
 inline constexpr char kDialogWindowModuleName[] = "libverdanta_tessel_dialog.so";
-#endif
 
 inline constexpr char kDialogWindowFactoryName[] = "tessel_OpenConfigurationDialogWindow";
 
