@@ -10,8 +10,30 @@
 #include "interface/Handles.h"
 #include "platform/ModulePath.h"
 #include "tessel2.h"
+#ifdef _WIN32
+#include "configuration/DialogCommandLine.h"
+#endif
 
 using namespace tessel;
+
+namespace {
+
+// The dialog process of this library for a connection text: rundll32.exe
+// with the DLL's short path on Windows, the launcher beside the library
+// elsewhere.
+#ifdef _WIN32
+DialogCommandLine DialogProcessFor(const std::string& connectionText)
+{
+    return MakeDialogCommandLine(platform::ThisModuleShortPath(), connectionText);
+}
+#else
+DialogCommand DialogProcessFor(const std::string& connectionText)
+{
+    return MakeDialogCommand(platform::ThisModulePath(), connectionText);
+}
+#endif
+
+}  // namespace
 
 extern "C" {
 
@@ -22,7 +44,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_updateConfiguration(const char* 
     }
     return RunGuarded("tessel2_updateConfiguration: Operation failed.", [&] {
         const std::string text(name);
-        const DialogCommand command = MakeDialogCommand(platform::ThisModulePath(), text);
+        const auto command = DialogProcessFor(text);
         if (!IsValidConnectionText(text) || !FitsCommandLine(command)) {
             return TESSEL2_INVALID_ARGUMENT;
         }
