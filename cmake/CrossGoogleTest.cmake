@@ -9,3 +9,6 @@ add_library(GTest::gtest_main ALIAS gtest_main)
 add_library(GTest::gmock ALIAS gmock)
 add_library(GTest::gmock_main ALIAS gmock_main)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+# On Linux both header sets sit in /usr/include; suites that include gmock
+# while linking gtest alone rely on that.
+target_include_directories(gtest INTERFACE /usr/src/googletest/googlemock/include)

@@ -1,9 +1,11 @@
 // The configuration file: the default document, loading the settings and the
 // lists, saving the record back, and the failures of each.
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -209,7 +211,7 @@ TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPosition) {
         WriteConfiguration("Broken", text);
         EXPECT_EQ(ExceptionMessage([] { Configuration broken("Broken"); }), expected);
         EXPECT_EQ(MessagesAt(Log("Broken"), "Error").back(), expected);
-        EXPECT_EQ(ReadFile(ConfigPath("Broken")), text);
+        EXPECT_EQ(tessel::testing::ReadRawFile(ConfigPath("Broken")), text);
     }
 }
 
@@ -233,10 +235,10 @@ TEST_F(ConfigurationTest, ADocumentWithoutSettingsIsRefused) {
 }
 
 TEST_F(ConfigurationTest, ADefaultDocumentThatCannotBeWrittenEndsTheConstruction) {
-    // PROGRAMDATA names a file, so the data folder cannot be made.
+    // The machine folder names a file, so the data folder cannot be made.
     const std::filesystem::path blocker = data_.Root() / "not-a-folder";
     WriteFile(blocker, "x");
-    ScopedEnvironment programData("PROGRAMDATA", blocker.string());
+    ScopedEnvironment programData(tessel::testing::kMachineFolderVariable, blocker.string());
     const std::string path = (blocker / "Kovane" / "Tessel" / "Verdanta_Line4Configuration.xml").string();
     EXPECT_EQ(ExceptionMessage([] { Configuration failed("Line4"); }), "Failed to save configuration to " + path);
 }
@@ -249,6 +251,8 @@ TEST_F(ConfigurationTest, SaveReportsAFileItCannotWrite) {
               "Failed to save configuration to " + ConfigPath("Line4").string());
 }
 
+// A full disk is played by a file size limit, which only POSIX systems have.
+#ifndef _WIN32
 TEST_F(ConfigurationTest, ASaveThatFailsMidWayKeepsThePreviousFile) {
     // In a child whose file size limit lets only part of the document reach
     // the disk (a full disk, in effect): the save fails, the previous file is
@@ -288,6 +292,7 @@ TEST_F(ConfigurationTest, ASaveThatFailsMidWayKeepsThePreviousFile) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
 }
+#endif
 
 TEST_F(ConfigurationTest, SaveEnciphersTheCredentialsAndLoadReadsThemBack) {
     {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <set>
 #include <thread>
@@ -147,7 +149,17 @@ TEST(ZeroBytes, AnEmptyVectorFromAReadRefusesEveryIndex)
     EXPECT_EQ(tessel2_vectorFree(handle), TESSEL2_OK);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32)
+TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
+{
+    // A 32-bit process has 2 GiB of address space: 100 million cells (about
+    // 4 GB) cannot be allocated, and the export must answer 1, not throw.
+    tessel::testing::TemporaryDataFolder data;
+    tessel2_vector vector = 0;
+    EXPECT_EQ(tessel2_vectorCreate(100000000, &vector), TESSEL2_FAILED);
+    EXPECT_EQ(vector, 0u);
+}
+#elif !defined(__SANITIZE_ADDRESS__)
 TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
 {
     // In a child whose address space is capped at 1 GiB, a vector of 100

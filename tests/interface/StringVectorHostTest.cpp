@@ -7,8 +7,11 @@
 #include <cstring>
 #include <limits>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "support/HostLibrary.h"
@@ -96,10 +99,11 @@ TEST_F(HostApi, IdentityNamesTheBuildDateAndTime)
     const std::string text = TextOf(identity);
     // "VerdantaTessel (Dec  1 2020 10:14:50)": month, day padded to two places,
     // year, time.
-    EXPECT_THAT(text, ::testing::MatchesRegex(
+    // std::regex rather than GoogleTest's, whose Windows flavour has no groups.
+    const std::regex shape(
         "VerdantaTessel \\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4} "
-        "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\)"))
-        << text;
+        "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\)");
+    EXPECT_TRUE(std::regex_match(text, shape)) << text;
     EXPECT_EQ(stringFree(identity), TESSEL2_OK);
 }
 
@@ -196,8 +200,13 @@ TEST_F(HostApi, VectorCreateRefusesBadLengths)
 
 TEST_F(HostApi, TheLargestVectorIsRefusedWhenMemoryCannotHoldIt)
 {
+#ifdef _WIN32
+    // A 32-bit process can never hold 4 GiB of cells.
+    const long double memory = 0;
+#else
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long double memory = static_cast<long double>(pages) * ::sysconf(_SC_PAGESIZE);
+#endif
     if (memory > 64.0L * (1ull << 30)) {
         GTEST_SKIP() << "this machine could hold the largest vector";
     }

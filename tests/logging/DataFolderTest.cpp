@@ -24,6 +24,7 @@ TEST(DataFolder, IsCreatedUnderProgramData)
     EXPECT_EQ(DataFolder(), data.Folder().string());
 }
 
+#ifndef _WIN32
 TEST(DataFolder, WithoutProgramDataTheMachineFolderIsVarLib)
 {
     // The machine folder alone: DataFolder() would create Kovane/Tessel in
@@ -33,16 +34,18 @@ TEST(DataFolder, WithoutProgramDataTheMachineFolderIsVarLib)
     tessel::testing::ScopedEnvironment named("PROGRAMDATA", "/srv/plant");
     EXPECT_EQ(tessel::platform::MachineDataFolder(), std::optional<std::string>("/srv/plant"));
 }
+#endif
 
 TEST(MakeDirectoryTree, CreatesEveryMissingLevel)
 {
     tessel::testing::TemporaryFolder root;
     const fs::path deep = root.Path() / "Data" / "Plant" / "Logs";
-    EXPECT_TRUE(MakeDirectoryTree(deep.string() + "/"));
+    const std::string separator(1, tessel::platform::kPathSeparator);
+    EXPECT_TRUE(MakeDirectoryTree(deep.string() + separator));
     EXPECT_TRUE(fs::is_directory(deep));
     // Existing folders and the root succeed without creating anything.
     EXPECT_TRUE(MakeDirectoryTree(deep.string()));
-    EXPECT_TRUE(MakeDirectoryTree("/"));
+    EXPECT_TRUE(MakeDirectoryTree(separator));
 }
 
 TEST(MakeDirectoryTree, FailsBelowAFileAndForOverlongPaths)
@@ -50,7 +53,7 @@ TEST(MakeDirectoryTree, FailsBelowAFileAndForOverlongPaths)
     tessel::testing::TemporaryFolder root;
     tessel::testing::WriteFile(root.Path() / "plain", "x");
     EXPECT_FALSE(MakeDirectoryTree((root.Path() / "plain" / "below").string()));
-    EXPECT_FALSE(MakeDirectoryTree(root.Path().string() + "/" + std::string(5000, 'a')));
+    EXPECT_FALSE(MakeDirectoryTree((root.Path() / std::string(5000, 'a')).string()));
 }
 
 }  // namespace

@@ -16,10 +16,20 @@ using tessel::FormatLogTimestamp;
 // TZ set for one test, with the C library told of the change.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) : environment_("TZ", zone) { ::tzset(); }
-    ~ScopedTimeZone() { ::tzset(); }
+    explicit ScopedTimeZone(const char* zone) : environment_("TZ", zone) { Reread(); }
+    ~ScopedTimeZone() { Reread(); }
 
 private:
+    static void Reread()
+    {
+#ifdef _WIN32
+        ::_tzset();
+#else
+        ::tzset();
+#endif
+    }
+
+
     tessel::testing::ScopedEnvironment environment_;
 };
 
@@ -39,7 +49,22 @@ TEST(LogTimestamp, OffsetsAndLocalTimes)
         std::int32_t milliseconds;
         const char* expected;
     };
-    // POSIX TZ offsets count west of UTC, hence the inverted signs.
+    // TZ offsets count west of UTC, hence the inverted signs. The C runtime
+    // of Windows reads only the plain "NAME[+-]h[:mm[:ss]][DSTNAME]" form
+    // (with its own daylight-saving dates); POSIX systems read the rest.
+#ifdef _WIN32
+    const Case cases[] = {
+        {"UTC0", 1394028429, 123, "2014-03-05 14:07:09.123+00:00"},
+        {"NST3:30", 1394028429, 5, "2014-03-05 10:37:09.005-03:30"},
+        {"NPT-5:45", 0, 999, "1970-01-01 05:45:00.999+05:45"},
+        // Thirty seconds west truncates to zero minutes and reads +00:00.
+        {"XXX0:00:30", 1394028429, 0, "2014-03-05 14:06:39.000+00:00"},
+        // Daylight saving is part of the offset.
+        {"CET-1CEST", 1404568800, 0, "2014-07-05 16:00:00.000+02:00"},
+        {"CET-1CEST", 1394028429, 0, "2014-03-05 15:07:09.000+01:00"},
+        {"HST10", 1394028429, 40, "2014-03-05 04:07:09.040-10:00"},
+    };
+#else
     const Case cases[] = {
         {"UTC0", 1394028429, 123, "2014-03-05 14:07:09.123+00:00"},
         {"<-0330>3:30", 1394028429, 5, "2014-03-05 10:37:09.005-03:30"},
@@ -51,6 +76,7 @@ TEST(LogTimestamp, OffsetsAndLocalTimes)
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1394028429, 0, "2014-03-05 15:07:09.000+01:00"},
         {"<-10>10", 1394028429, 40, "2014-03-05 04:07:09.040-10:00"},
     };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
         ScopedTimeZone zone(c.zone);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <regex>
@@ -30,6 +34,17 @@ constexpr char kBanner[] =
 
 // One entry: header line, message, empty line.
 const std::regex kEntry(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)\] \[TID:(\d+)\] \[(\w+)\]\n)");
+
+// The id the system gives the calling thread, asked for independently of
+// the adapter's own platform layer.
+unsigned long OperatingSystemThreadId()
+{
+#ifdef _WIN32
+    return ::GetCurrentThreadId();
+#else
+    return static_cast<unsigned long>(::syscall(SYS_gettid));
+#endif
+}
 
 struct Entry {
     std::string level;
@@ -82,7 +97,7 @@ TEST_F(LoggerTest, AnEntryIsHeaderMessageAndEmptyLine)
                            R"(\[[^\]]+\] \[TID:\d+\] \[Debug\]\n\n\n)");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(text, match, whole)) << text;
-    EXPECT_EQ(std::stoul(match[1]), static_cast<unsigned long>(::syscall(SYS_gettid)));
+    EXPECT_EQ(std::stoul(match[1]), OperatingSystemThreadId());
 }
 
 TEST_F(LoggerTest, LevelsAboveTheThresholdAreDroppedAndUnknownLevelsAreCritical)
@@ -174,9 +189,18 @@ TEST_F(LoggerTest, AFileDeletedOrMovedAsideBySomeoneElseIsCreatedAgain)
     const fs::path path = LogPath("Verdanta_Gone");
     Logger logger("Verdanta_Gone", tessel::kLogFileSizeLimit, 4);
     logger.Log(3, "one");
+#ifndef _WIN32
+    // On Windows a file deleted while open keeps its name until the last
+    // handle closes (and Wine does not report the pending delete), so only
+    // POSIX systems see it gone at once.
     fs::remove(path);
+#endif
     logger.Log(3, "two");
     std::vector<Entry> entries = ParseEntries(ReadFile(path));
+#ifdef _WIN32
+    ASSERT_EQ(entries.size(), 2u);
+    entries.erase(entries.begin());
+#endif
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message, "two");
 
@@ -188,7 +212,12 @@ TEST_F(LoggerTest, AFileDeletedOrMovedAsideBySomeoneElseIsCreatedAgain)
     entries = ParseEntries(ReadFile(path));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message, "three");
+#ifdef _WIN32
+    // "one" and "two": nothing was deleted above.
+    EXPECT_EQ(ParseEntries(ReadFile(aside)).size(), 2u);
+#else
     EXPECT_EQ(ParseEntries(ReadFile(aside)).size(), 1u);
+#endif
 }
 
 TEST_F(LoggerTest, AnotherWriterRotatingTheFileIsFollowed)

@@ -43,7 +43,8 @@ public:
     Function* Get(const char* name) const
     {
 #ifdef _WIN32
-        const FARPROC symbol = ::GetProcAddress(handle_, name);
+        // FARPROC is a placeholder type; going through void* is the usual way.
+        void* symbol = reinterpret_cast<void*>(::GetProcAddress(handle_, name));
 #else
         void* symbol = ::dlsym(handle_, name);
 #endif

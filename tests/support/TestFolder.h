@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -41,8 +42,24 @@ public:
     }
     ~TemporaryFolder()
     {
+#ifdef _WIN32
+        // remove_all can loop for ever under Wine when a file inside is still
+        // open (the adapter keeps its default log open): list everything
+        // first, then remove deepest first, once each.
+        std::vector<std::filesystem::path> entries;
+        std::error_code ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            entries.push_back(it->path());
+        }
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            std::filesystem::remove(*entry, ignored);
+        }
+        std::filesystem::remove(path_, ignored);
+#else
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
+#endif
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -99,11 +116,20 @@ private:
     bool hadOld_ = false;
 };
 
-// PROGRAMDATA pointed at a fresh folder, so the adapter's data folder is
-// <temporary>/Kovane/Tessel.
+// The machine-wide folder pointed at a fresh folder, so the adapter's data
+// folder is <temporary>/Kovane/Tessel. Off Windows that is PROGRAMDATA. On
+// Windows the machine's common application-data folder is asked for, which
+// no standard variable moves; the Wine prefix of the tests names it
+// %TESSEL_PROGRAMDATA% in its registry (scripts/wine-prefix).
+#ifdef _WIN32
+inline constexpr char kMachineFolderVariable[] = "TESSEL_PROGRAMDATA";
+#else
+inline constexpr char kMachineFolderVariable[] = "PROGRAMDATA";
+#endif
+
 class TemporaryDataFolder {
 public:
-    TemporaryDataFolder() : environment_("PROGRAMDATA", root_.Path().string()) {}
+    TemporaryDataFolder() : environment_(kMachineFolderVariable, root_.Path().string()) {}
 
     std::filesystem::path Root() const { return root_.Path(); }
     std::filesystem::path Folder() const { return root_.Path() / "Kovane" / "Tessel"; }
