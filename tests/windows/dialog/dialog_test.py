@@ -164,7 +164,7 @@ class DialogTest(unittest.TestCase):
         for process in self.processes:
             if process.poll() is None:
                 process.send_signal(signal.SIGKILL)
-                process.wait()
+            process.communicate()
         self.processes = []
 
     # --- helpers ------------------------------------------------------------
