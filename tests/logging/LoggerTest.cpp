@@ -300,3 +300,43 @@ TEST_F(LoggerTest, TheDefaultLogFollowsTheDataFolder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LogFileOnDisk, LinesEndAsTheTextStreamsOfThePlatformWriteThem)
+{
+    TemporaryDataFolder data;
+    fs::create_directories(data.Folder());
+    Logger logger("Verdanta_Lines", tessel::kLogFileSizeLimit, 4);
+    logger.Log(3, "first\nsecond");
+    const std::string raw = tessel::testing::ReadRawFile(logger.Path());
+#ifdef _WIN32
+    // Text mode: every line feed reaches the disk as CR LF, none bare.
+    const std::string expectedEnding = "first\r\nsecond\r\n\r\n";
+    for (std::size_t at = raw.find('\n'); at != std::string::npos; at = raw.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && raw[at - 1] == '\r') << "bare line feed at byte " << at;
+    }
+#else
+    const std::string expectedEnding = "first\nsecond\n\n";
+#endif
+    ASSERT_GE(raw.size(), expectedEnding.size());
+    EXPECT_EQ(raw.substr(raw.size() - expectedEnding.size()), expectedEnding);
+}
+
+TEST(LogFileOnDisk, ADataFolderWithNonAsciiCharactersIsUsedAsNamed)
+{
+    // The machine folder itself carries the characters; UTF-8 in the
+    // adapter, UTF-16 in the file calls on Windows.
+    tessel::testing::TemporaryFolder root;
+    const fs::path machine = root.Path() / fs::u8path("Z\xc3\xbcrich-\xe6\x97\xa5\xe6\x9c\xac");
+    fs::create_directory(machine);
+    tessel::testing::ScopedEnvironment folder(tessel::testing::kMachineFolderVariable, machine.u8string());
+    LogToDefaultFile(1, "tessel2_connectionOpen: Operation failed.", "Verdanta");
+    const fs::path log = machine / "Kovane" / "Tessel" / "VerdantaTesselLog.log";
+    ASSERT_TRUE(fs::exists(log));
+    const std::vector<Entry> entries = ParseEntries(ReadFile(log));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "tessel2_connectionOpen: Operation failed.");
+}
+
+}  // namespace
