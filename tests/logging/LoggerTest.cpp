@@ -330,7 +330,15 @@ TEST(LogFileOnDisk, ADataFolderWithNonAsciiCharactersIsUsedAsNamed)
     tessel::testing::TemporaryFolder root;
     const fs::path machine = root.Path() / fs::u8path("Z\xc3\xbcrich-\xe6\x97\xa5\xe6\x9c\xac");
     fs::create_directory(machine);
+#ifdef _WIN32
+    // The narrow environment calls speak the ANSI code page; set it wide.
+    struct WideVariable {
+        explicit WideVariable(const std::wstring& value) { ::_wputenv_s(L"TESSEL_PROGRAMDATA", value.c_str()); }
+        ~WideVariable() { ::_wputenv_s(L"TESSEL_PROGRAMDATA", L"C:\\ProgramData"); }
+    } folder(machine.wstring());
+#else
     tessel::testing::ScopedEnvironment folder(tessel::testing::kMachineFolderVariable, machine.u8string());
+#endif
     LogToDefaultFile(1, "tessel2_connectionOpen: Operation failed.", "Verdanta");
     const fs::path log = machine / "Kovane" / "Tessel" / "VerdantaTesselLog.log";
     ASSERT_TRUE(fs::exists(log));

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -98,8 +96,7 @@ public:
     static void Set(const std::string& name, const std::string& value)
     {
 #ifdef _WIN32
-        // Values are UTF-8, as everywhere in the adapter.
-        ::_wputenv_s(Wide(name).c_str(), Wide(value).c_str());
+        ::_putenv_s(name.c_str(), value.c_str());
 #else
         ::setenv(name.c_str(), value.c_str(), 1);
 #endif
@@ -107,24 +104,13 @@ public:
     static void Unset(const std::string& name)
     {
 #ifdef _WIN32
-        ::_wputenv_s(Wide(name).c_str(), L"");
+        ::_putenv_s(name.c_str(), "");
 #else
         ::unsetenv(name.c_str());
 #endif
     }
 
 private:
-#ifdef _WIN32
-    static std::wstring Wide(const std::string& text)
-    {
-        std::wstring wide(text.size(), L'\0');
-        const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                 wide.data(), static_cast<int>(wide.size()));
-        wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-        return wide;
-    }
-#endif
-
     std::string name_;
     std::string old_;
     bool hadOld_ = false;
