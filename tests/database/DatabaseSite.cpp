@@ -35,8 +35,7 @@ INSERT INTO KINDS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 
 
 void DatabaseSite::SetUp()
 {
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
+    UseUtcTimeZone();
     emulator_test::EmulatorSite& site = emulator_test::EmulatorSite::Create();
     Databases()[kGridSource] = site.MakeDatabase("grid.db", kGridSql);
     Databases()[kPlantSource] = site.MakeSmallDatabase("plant.db");

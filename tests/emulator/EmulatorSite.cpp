@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace emulator_test {
@@ -21,11 +22,72 @@ std::unique_ptr<EmulatorSite>& Instance() {
 std::string DriverPath() { return VERDANTA_EMULATOR_DRIVER; }
 std::string FixturePath(const std::string& name) { return std::string(EMULATOR_TEST_DATA) + "/" + name; }
 
+#ifdef _WIN32
+// Under Wine the driver is a Linux library that reads its files by Unix
+// paths, and the driver manager reads ODBCSYSINI from the Unix environment
+// that Wine started with (the test runner sets it). The site therefore
+// lives in /tmp, seen here as Z:\tmp, and registers its data sources as
+// system ones in that folder's odbc.ini.
+namespace {
+
+std::string UnixPath(const std::string& windowsPath) {
+    std::string path = windowsPath.substr(2);  // without "Z:"
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+std::string Required(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value != '/') throw std::runtime_error(std::string(name) + " must name a Unix path");
+    return value;
+}
+
+}  // namespace
+
+EmulatorSite::EmulatorSite() {
+    std::random_device seed;
+    std::mt19937_64 numbers(seed());
+    for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+        const std::string candidate = "Z:\\tmp\\verdanta-emulator-" + std::to_string(numbers() % 1000000000);
+        if (std::filesystem::create_directory(candidate)) folder_ = candidate;
+    }
+    if (folder_.empty()) throw std::runtime_error("no temporary folder");
+}
+
+void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
+    const std::string iniFolder = WindowsPath(Required("ODBCSYSINI"));
+    const std::string odbcIni = iniFolder + "\\odbc.ini";
+    // Binary streams: the driver manager on the Linux side reads "\n" lines.
+    std::ofstream(iniFolder + "\\odbcinst.ini", std::ios::binary) << "[Verdanta Emulator]\nDriver = " << DriverPath() << "\n";
+    std::ofstream ini(odbcIni, std::ios::binary);
+    for (const DataSource& source : sources) {
+        std::string extra = source.extraLines;
+        for (std::size_t at = extra.find(folder_); at != std::string::npos; at = extra.find(folder_, at)) {
+            const std::size_t end = extra.find('\n', at);
+            const std::string path = extra.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            extra.replace(at, path.size(), UnixPath(path));
+        }
+        ini << "[" << source.name << "]\nDriver = Verdanta Emulator\nDatabase = " << UnixPath(source.database)
+            << "\n" << extra << "\n";
+    }
+}
+#else
 EmulatorSite::EmulatorSite() {
     std::string pattern = (std::filesystem::temp_directory_path() / "verdanta-emulator-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
 }
+#endif
 
 EmulatorSite::~EmulatorSite() {
     std::error_code ignored;
@@ -39,6 +101,7 @@ EmulatorSite& EmulatorSite::Create() {
 
 void EmulatorSite::Destroy() { Instance().reset(); }
 
+#ifndef _WIN32
 void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
     std::ofstream(Path("odbcinst.ini")) << "[Verdanta Emulator]\nDriver = " << DriverPath() << "\n";
     std::ofstream ini(Path("odbc.ini"));
@@ -50,6 +113,7 @@ void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
     setenv("ODBCSYSINI", folder_.c_str(), 1);
     setenv("ODBCINI", Path("odbc.ini").c_str(), 1);
 }
+#endif
 
 EmulatorSite& EmulatorSite::Get() {
     if (!Instance()) throw std::logic_error("EmulatorSite::Create was not called");

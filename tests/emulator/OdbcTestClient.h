@@ -2,6 +2,9 @@
 // manager (libodbc), diagnostics as records, rows as optional texts.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

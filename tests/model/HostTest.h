@@ -30,8 +30,7 @@ class HostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
+        UseUtcTimeZone();
         library_ = std::make_unique<HostLibrary>();
     }
     static void TearDownTestSuite() { library_.reset(); }

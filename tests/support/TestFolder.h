@@ -140,6 +140,17 @@ private:
     ScopedEnvironment environment_;
 };
 
+// Local time is UTC for this process from now on.
+inline void UseUtcTimeZone()
+{
+    ScopedEnvironment::Set("TZ", "UTC0");
+#ifdef _WIN32
+    ::_tzset();
+#else
+    ::tzset();
+#endif
+}
+
 // The bytes of a file exactly as they are on disk.
 inline std::string ReadRawFile(const std::filesystem::path& path)
 {
