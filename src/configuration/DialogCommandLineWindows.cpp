@@ -5,7 +5,6 @@
 #include <boost/format.hpp>
 
 #include "configuration/DialogProcess.h"
-#include "logging/Logger.h"
 #include "platform/CommandLineProcess.h"
 
 namespace tessel {
@@ -31,19 +30,8 @@ void RunDialogProcess(const DialogCommandLine& command) noexcept
         const std::optional<int> code =
             command.application.empty() ? std::nullopt
                                         : platform::RunCommandLineAndWait(command.application, command.text, error);
-        if (!code) {
-            LogToDefaultFile(LogLevel::Error,
-                             "tessel2_updateConfiguration: The configuration dialog process could not be started: " +
-                                 error,
-                             "Verdanta");
-        } else if (*code != 0) {
-            LogToDefaultFile(
-                LogLevel::Error,
-                (boost::format("tessel2_updateConfiguration: The configuration dialog process ended with code %1%.") %
-                 *code)
-                    .str(),
-                "Verdanta");
-        }
+        // A crashed process ends with a negative status code.
+        ReportDialogProcess(code, error, [](int exitCode) { return exitCode != 0; });
     } catch (...) {
         // Only the report was lost; the dialog itself has run or failed to.
     }

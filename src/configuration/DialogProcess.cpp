@@ -38,21 +38,32 @@ void RunDialogProcess(const DialogCommand& command) noexcept
         std::string error = "the adapter library's own path is unknown";
         const std::optional<int> code =
             command.program.empty() ? std::nullopt : platform::RunProcessAndWait(command.program, command.arguments, error);
-        if (!code) {
+        // -1: the system reaped the process itself, its code is unknown.
+        ReportDialogProcess(code, error, [](int exitCode) { return exitCode > 0; });
+    } catch (...) {
+        // Only the report was lost; the dialog itself has run or failed to.
+    }
+}
+
+void ReportDialogProcess(const std::optional<int>& exitCode, const std::string& startError,
+                         bool (*failed)(int exitCode)) noexcept
+{
+    try {
+        if (!exitCode) {
             LogToDefaultFile(LogLevel::Error,
                              "tessel2_updateConfiguration: The configuration dialog process could not be started: " +
-                                 error,
+                                 startError,
                              "Verdanta");
-        } else if (*code > 0) {
+        } else if (failed(*exitCode)) {
             LogToDefaultFile(
                 LogLevel::Error,
                 (boost::format("tessel2_updateConfiguration: The configuration dialog process ended with code %1%.") %
-                 *code)
+                 *exitCode)
                     .str(),
                 "Verdanta");
         }
     } catch (...) {
-        // Only the report was lost; the dialog itself has run or failed to.
+        // Only the report was lost.
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,11 @@ bool FitsCommandLine(const DialogCommand& command);
 // that cannot be started, or that ends with a code other than 0, is reported
 // in the default log file; the caller goes on either way.
 void RunDialogProcess(const DialogCommand& command) noexcept;
+
+// Writes to the default log why the dialog process failed: it could not be
+// started (no exit code; `startError` says why), or it ended with a code
+// that `failed` judges a failure. Nothing is written for a clean end.
+void ReportDialogProcess(const std::optional<int>& exitCode, const std::string& startError,
+                         bool (*failed)(int exitCode)) noexcept;
 
 }  // namespace tessel

@@ -10,24 +10,7 @@
 namespace {
 
 using namespace tessel;
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : environment_("TZ", zone) { Reread(); }
-    ~ScopedTimeZone() { Reread(); }
-
-    static void Reread()
-    {
-#ifdef _WIN32
-        ::_tzset();
-#else
-        ::tzset();
-#endif
-    }
-
-private:
-    tessel::testing::ScopedEnvironment environment_;
-};
+using tessel::testing::ScopedTimeZone;
 
 SQL_TIMESTAMP_STRUCT Timestamp(int year, int month, int day, int hour, int minute, int second)
 {

@@ -12,26 +12,7 @@
 namespace {
 
 using tessel::FormatLogTimestamp;
-
-// TZ set for one test, with the C library told of the change.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : environment_("TZ", zone) { Reread(); }
-    ~ScopedTimeZone() { Reread(); }
-
-private:
-    static void Reread()
-    {
-#ifdef _WIN32
-        ::_tzset();
-#else
-        ::tzset();
-#endif
-    }
-
-
-    tessel::testing::ScopedEnvironment environment_;
-};
+using tessel::testing::ScopedTimeZone;
 
 std::string Format(std::int64_t seconds, std::int32_t milliseconds, std::size_t size = 64)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,15 +141,31 @@ private:
     ScopedEnvironment environment_;
 };
 
-// Local time is UTC for this process from now on.
-inline void UseUtcTimeZone()
+// Makes the C library read TZ again after it changed.
+inline void RereadTimeZone()
 {
-    ScopedEnvironment::Set("TZ", "UTC0");
 #ifdef _WIN32
     ::_tzset();
 #else
     ::tzset();
 #endif
+}
+
+// TZ set for one test, with the C library told of the change.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : environment_("TZ", zone) { RereadTimeZone(); }
+    ~ScopedTimeZone() { RereadTimeZone(); }
+
+private:
+    ScopedEnvironment environment_;
+};
+
+// Local time is UTC for this process from now on.
+inline void UseUtcTimeZone()
+{
+    ScopedEnvironment::Set("TZ", "UTC0");
+    RereadTimeZone();
 }
 
 // The bytes of a file exactly as they are on disk.
