@@ -31,6 +31,7 @@ MESSAGE_BOX = "Verdanta Tessel"
 ENTRY = "UpdateVerdantaConfiguration"
 SEVENTY = "abcdefghij0123456789ABCDEFGHIJabcdefghij0123456789ABCDEFGHIJklmnopqrst"
 WAIT = 30  # seconds for a window or a process; only ever reached on failure
+WARM_UP_WAIT = 20  # for the first dialog process of a prefix
 
 options = None
 
@@ -144,6 +145,24 @@ class DialogTest(unittest.TestCase):
         cls.data_folder = output.strip()
         cls.library = windows_path(options.library)
         cls.tag = "WineDialog%d" % os.getpid()
+        cls.warm_up()
+
+    @classmethod
+    def warm_up(cls):
+        """Starts one dialog process before the tests and ends it. In a fresh
+        prefix the first one does not show its window (Wine is still setting
+        up its desktop); the ones after it do, and the tests' waits are for
+        the adapter only."""
+        process = cls.session.wine("rundll32.exe", "%s,%s" % (cls.library, ENTRY), cls.tag + "WarmUp")
+        window = cls.session.wait_for_window("^%s$" % DIALOG, timeout=WARM_UP_WAIT)
+        if window is not None:
+            cls.session.focus(window)
+            cls.session.keys("Escape")
+        try:
+            process.communicate(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
 
     @classmethod
     def tearDownClass(cls):
