@@ -13,7 +13,7 @@ extern "C" {
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetCurrentTime(tessel2_connection connection,
                                                                          tessel2_time* time)
 {
-    if (connection == 0 || time == nullptr || FindConnection(connection) == nullptr) {
+    if (time == nullptr || FindConnection(connection) == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionGetCurrentTime: Operation failed.", [&] {
@@ -24,7 +24,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetCurrentTime(tessel2
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetUpdateTime(tessel2_tag tag, tessel2_time* time)
 {
-    if (tag == 0 || time == nullptr || FindTag(tag) == nullptr) {
+    if (time == nullptr || FindTag(tag) == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_tagGetUpdateTime: Operation failed.", [&] {

@@ -18,8 +18,8 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionOpen(const char* name,
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_connectionOpen: Operation failed with unknown error.", [&] {
-        auto opened = std::make_unique<HostConnection>(std::make_unique<Connection>(name));
-        *connection = HandleTable::Instance().AddOwned(HandleKind::Connection, std::move(opened));
+        *connection = HandleTable::Instance().AddOwned(HandleKind::Connection,
+                                                       HostConnection::Open(std::make_unique<Connection>(name)));
         return TESSEL2_OK;
     });
 }
@@ -29,13 +29,20 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionClose(tessel2_connecti
     if (connection == 0) {
         return TESSEL2_OK;
     }
-    return HandleTable::Instance().Remove(HandleKind::Connection, connection) ? TESSEL2_OK
-                                                                              : TESSEL2_INVALID_ARGUMENT;
+    // The node and tag handles are retired with the connection's handle; a
+    // call on another thread that already holds the connection finishes on
+    // it, and the last one to let it go destroys it.
+    const std::shared_ptr<HostConnection> closing = FindConnection(connection);
+    if (closing == nullptr || !HandleTable::Instance().Remove(HandleKind::Connection, connection)) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    closing->RetireHandles();
+    return TESSEL2_OK;
 }
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetNumNodes(tessel2_connection connection, uint32_t* count)
 {
-    const HostConnection* found = connection != 0 ? FindConnection(connection) : nullptr;
+    const std::shared_ptr<HostConnection> found = FindConnection(connection);
     if (found == nullptr || count == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -46,7 +53,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetNumNodes(tessel2_co
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetNode(tessel2_connection connection, uint32_t index,
                                                                   tessel2_node* node)
 {
-    const HostConnection* found = connection != 0 ? FindConnection(connection) : nullptr;
+    const std::shared_ptr<HostConnection> found = FindConnection(connection);
     if (found == nullptr || node == nullptr || index >= found->NodeCount()) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -56,7 +63,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionGetNode(tessel2_connec
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetName(tessel2_node node, tessel2_string* name)
 {
-    const HostNode* found = node != 0 ? FindNode(node) : nullptr;
+    const std::shared_ptr<HostNode> found = FindNode(node);
     if (found == nullptr || name == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -68,7 +75,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetName(tessel2_node node, t
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNumNodes(tessel2_node node, uint32_t* count)
 {
-    if (node == 0 || FindNode(node) == nullptr || count == nullptr) {
+    if (FindNode(node) == nullptr || count == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
     *count = 0;
@@ -82,7 +89,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNode(tessel2_node, uint32
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNumTags(tessel2_node node, uint32_t* count)
 {
-    const HostNode* found = node != 0 ? FindNode(node) : nullptr;
+    const std::shared_ptr<HostNode> found = FindNode(node);
     if (found == nullptr || count == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -92,7 +99,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetNumTags(tessel2_node node
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetTag(tessel2_node node, uint32_t index, tessel2_tag* tag)
 {
-    const HostNode* found = node != 0 ? FindNode(node) : nullptr;
+    const std::shared_ptr<HostNode> found = FindNode(node);
     if (found == nullptr || tag == nullptr || index >= found->tagHandles.size()) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -102,7 +109,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetTag(tessel2_node node, ui
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetName(tessel2_tag tag, tessel2_string* name)
 {
-    const Tag* found = tag != 0 ? FindTag(tag) : nullptr;
+    const std::shared_ptr<Tag> found = FindTag(tag);
     if (found == nullptr || name == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }

@@ -1,5 +1,7 @@
 #include "interface/HandleTable.h"
 
+#include <algorithm>
+
 namespace tessel {
 
 namespace {
@@ -24,26 +26,30 @@ HandleTable& HandleTable::Instance()
     return table;
 }
 
-std::uint32_t HandleTable::Add(HandleKind kind, void* object, Deleter deleter)
+std::uint32_t HandleTable::TakeSlot()
+{
+    // A freed slot is used again only when enough others wait behind it, or
+    // when the table may not grow any more.
+    const bool mayGrow = slots_.size() < capacity_;
+    if (!freed_.empty() && (freed_.size() > kQuarantine || !mayGrow)) {
+        const std::uint32_t index = freed_.front();
+        freed_.pop_front();
+        return index;
+    }
+    if (!mayGrow) {
+        throw HandleTableFull();
+    }
+    slots_.emplace_back();
+    return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    std::uint32_t index = 0;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        if (slots_.size() >= kMaxHandles) {
-            if (deleter != nullptr) {
-                deleter(object);
-            }
-            throw HandleTableFull();
-        }
-        slots_.emplace_back();
-        index = static_cast<std::uint32_t>(slots_.size() - 1);
-    }
+    const std::uint32_t index = TakeSlot();
     Slot& slot = slots_[index];
-    slot.object = object;
-    slot.deleter = deleter;
+    slot.owned = std::move(owned);
+    slot.borrowed = borrowed;
     slot.kind = kind;
     ++live_;
     return MakeHandle(index, slot.generation);
@@ -63,36 +69,36 @@ const HandleTable::Slot* HandleTable::SlotOf(HandleKind kind, std::uint32_t hand
     return &slot;
 }
 
-void* HandleTable::FindObject(HandleKind kind, std::uint32_t handle) const
+std::shared_ptr<void> HandleTable::FindObject(HandleKind kind, std::uint32_t handle) const
 {
     std::lock_guard<std::mutex> guard(lock_);
     const Slot* slot = SlotOf(kind, handle);
-    return slot != nullptr ? slot->object : nullptr;
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    return slot->owned ? slot->owned : slot->borrowed.lock();
 }
 
 bool HandleTable::Remove(HandleKind kind, std::uint32_t handle)
 {
-    void* object = nullptr;
-    Deleter deleter = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (SlotOf(kind, handle) == nullptr) {
-            return false;
-        }
-        const std::uint32_t index = handle & kIndexMask;
-        Slot& slot = slots_[index];
-        object = slot.object;
-        deleter = slot.deleter;
-        slot = Slot{nullptr, nullptr, HandleKind::Free, NextGeneration(slot.generation)};
-        --live_;
-        // A failed push only loses the slot for reuse; the handle is retired.
-        try {
-            freeSlots_.push_back(index);
-        } catch (...) {
-        }
+    // Declared before the guard: what the slot owned is let go after the
+    // lock is released, so a destructor may retire handles of its own.
+    std::shared_ptr<void> released;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (SlotOf(kind, handle) == nullptr) {
+        return false;
     }
-    if (deleter != nullptr) {
-        deleter(object);
+    const std::uint32_t index = handle & kIndexMask;
+    Slot& slot = slots_[index];
+    released = std::move(slot.owned);
+    slot.borrowed.reset();
+    slot.kind = HandleKind::Free;
+    slot.generation = NextGeneration(slot.generation);
+    --live_;
+    // A failed push only loses the slot for reuse; the handle is retired.
+    try {
+        freed_.push_back(index);
+    } catch (...) {
     }
     return true;
 }
@@ -101,6 +107,18 @@ std::size_t HandleTable::Count() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return live_;
+}
+
+void HandleTable::SetCapacity(std::uint32_t slots)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    capacity_ = std::min(kMaxHandles, std::max(slots, static_cast<std::uint32_t>(slots_.size())));
+}
+
+std::uint32_t HandleTable::Capacity() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return capacity_;
 }
 
 }  // namespace tessel

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace tessel {
-
-class ValueVector;
 
 // The kinds of object that cross the interface as handles.
 enum class HandleKind : std::uint8_t { Free = 0, Connection, Node, Tag, String, Vector };
@@ -22,67 +20,82 @@ public:
 
 // The process-wide map from 32-bit handles to objects. Handles cannot be
 // addresses (hosts may be 64-bit), so a handle is a slot index in the low 24
-// bits and the slot's generation (1..255) in the high 8 bits. A freed slot
-// gets a new generation, so a stale handle, a handle of another kind or one
-// never handed out finds nothing, and zero is never a handle.
+// bits and the slot's generation (1..255) in the high 8 bits; zero is never a
+// handle. A freed slot gets a new generation and waits in a queue behind
+// kQuarantine other freed slots before it is used again (unless the table is
+// at its capacity), so a freed handle's value comes back only after at least
+// 255 x kQuarantine further frees.
 //
-// Objects are either owned by the table (strings, vectors, connections: the
-// host frees them through their handle) or borrowed (nodes and tags, owned by
-// their connection, which retires their handles when it is destroyed).
-// One mutex guards the slots; objects are destroyed outside it, so a
-// destructor may retire handles of its own.
+// Lookups hand out shared ownership: an object stays alive while a call uses
+// it, even when another thread frees its handle meanwhile. Objects are either
+// owned by the table (strings, vectors, connections: the host frees them
+// through their handle) or borrowed (nodes and tags): a borrowed object lives
+// inside an owner (its connection) that the table only observes, so a lookup
+// keeps that owner alive and finds nothing once the owner is gone.
+// One mutex guards the slots; no object is ever destroyed under it.
 class HandleTable {
 public:
     static constexpr std::uint32_t kIndexBits = 24;
     static constexpr std::uint32_t kMaxHandles = (1u << kIndexBits) - 1;
+    static constexpr std::size_t kQuarantine = 65536;
 
     static HandleTable& Instance();
 
-    // Hands out a handle for an object the table takes over; throws
-    // HandleTableFull (the object is then destroyed).
+    // Hands out a handle for an object the table takes over. Throws
+    // HandleTableFull; the table then holds nothing of it.
     template <class T>
-    std::uint32_t AddOwned(HandleKind kind, std::unique_ptr<T> object)
+    std::uint32_t AddOwned(HandleKind kind, std::shared_ptr<T> object)
     {
-        const std::uint32_t handle =
-            Add(kind, object.get(), [](void* owned) { std::unique_ptr<T> destroyed(static_cast<T*>(owned)); });
-        object.release();
-        return handle;
+        return Add(kind, std::static_pointer_cast<void>(std::move(object)), {});
     }
 
-    // Hands out a handle for an object owned elsewhere; throws HandleTableFull.
-    std::uint32_t AddBorrowed(HandleKind kind, void* object) { return Add(kind, object, nullptr); }
-
+    // Hands out a handle for an object that lives inside `owner` (an aliasing
+    // pointer: the object's address with the owner's lifetime). Throws
+    // HandleTableFull.
     template <class T>
-    T* Find(HandleKind kind, std::uint32_t handle) const
+    std::uint32_t AddBorrowed(HandleKind kind, const std::shared_ptr<T>& object)
     {
-        return static_cast<T*>(FindObject(kind, handle));
+        return Add(kind, {}, std::static_pointer_cast<void>(object));
     }
 
-    // Retires a handle; an owned object is destroyed. False when the handle
-    // names no object of that kind.
+    // The object a handle names, kept alive while the caller holds it; null
+    // when the handle names no live object of that kind.
+    template <class T>
+    std::shared_ptr<T> Find(HandleKind kind, std::uint32_t handle) const
+    {
+        return std::static_pointer_cast<T>(FindObject(kind, handle));
+    }
+
+    // Retires a handle. An owned object is destroyed once no call uses it any
+    // more. False when the handle names no object of that kind.
     bool Remove(HandleKind kind, std::uint32_t handle);
 
     // Live handles, for tests and diagnostics.
     std::size_t Count() const;
 
-private:
-    using Deleter = void (*)(void*);
+    // The most slots the table may hold. Tests lower it to fill the table
+    // quickly; it never falls below the slots already made.
+    void SetCapacity(std::uint32_t slots);
+    std::uint32_t Capacity() const;
 
+private:
     struct Slot {
-        void* object = nullptr;
-        Deleter deleter = nullptr;
+        std::shared_ptr<void> owned;
+        std::weak_ptr<void> borrowed;
         HandleKind kind = HandleKind::Free;
         std::uint8_t generation = 1;
     };
 
-    std::uint32_t Add(HandleKind kind, void* object, Deleter deleter);
-    void* FindObject(HandleKind kind, std::uint32_t handle) const;
+    std::uint32_t Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed);
+    std::shared_ptr<void> FindObject(HandleKind kind, std::uint32_t handle) const;
     const Slot* SlotOf(HandleKind kind, std::uint32_t handle) const;
+    std::uint32_t TakeSlot();
 
     mutable std::mutex lock_;
     std::vector<Slot> slots_;
-    std::vector<std::uint32_t> freeSlots_;
+    std::deque<std::uint32_t> freed_;
     std::size_t live_ = 0;
+    std::uint32_t capacity_ = kMaxHandles;
 };
 
 }  // namespace tessel

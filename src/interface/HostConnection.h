@@ -18,12 +18,15 @@ struct HostNode {
 };
 
 // A connection as the host holds it: the tree, and the handles of its nodes
-// and tags, registered when it is made and retired before the tree is
-// destroyed, so a node or tag handle outlives nothing it names.
+// and tags. Node and tag handles are borrowed from the connection: a call
+// that found one keeps the whole connection alive until it returns, and they
+// are retired when the connection is closed, so none outlives what it names.
 class HostConnection {
 public:
-    // Registers every node and tag; throws HandleTableFull, having retired
-    // what it registered.
+    // Builds the host's view of a connection and registers every node and
+    // tag; throws HandleTableFull, having retired what it registered.
+    static std::shared_ptr<HostConnection> Open(std::unique_ptr<Connection> connection);
+
     explicit HostConnection(std::unique_ptr<Connection> connection);
     ~HostConnection();
 
@@ -34,9 +37,15 @@ public:
     std::size_t NodeCount() const { return nodeHandles_.size(); }
     std::uint32_t NodeHandle(std::size_t index) const { return nodeHandles_[index]; }
 
+    // Retires the node and tag handles: the host's closing of the connection.
+    // Calls that already found them finish on the objects.
+    void RetireHandles() noexcept;
+
 private:
-    void Register(HandleKind kind, void* object, std::vector<std::uint32_t>& handles);
-    void RetireAll() noexcept;
+    void RegisterTree(const std::shared_ptr<HostConnection>& self);
+    template <class T>
+    void Register(HandleKind kind, const std::shared_ptr<HostConnection>& self, T* object,
+                  std::vector<std::uint32_t>& handles);
 
     std::unique_ptr<Connection> connection_;
     std::vector<HostNode> nodes_;
@@ -44,17 +53,17 @@ private:
     std::vector<std::pair<HandleKind, std::uint32_t>> registered_;
 };
 
-inline HostConnection* FindConnection(std::uint32_t handle)
+inline std::shared_ptr<HostConnection> FindConnection(std::uint32_t handle)
 {
     return HandleTable::Instance().Find<HostConnection>(HandleKind::Connection, handle);
 }
 
-inline HostNode* FindNode(std::uint32_t handle)
+inline std::shared_ptr<HostNode> FindNode(std::uint32_t handle)
 {
     return HandleTable::Instance().Find<HostNode>(HandleKind::Node, handle);
 }
 
-inline Tag* FindTag(std::uint32_t handle)
+inline std::shared_ptr<Tag> FindTag(std::uint32_t handle)
 {
     return HandleTable::Instance().Find<Tag>(HandleKind::Tag, handle);
 }

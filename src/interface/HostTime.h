@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "database/TimeConversion.h"
-#include "platform/Clock.h"
 #include "tessel2.h"
 
 namespace tessel {
@@ -14,10 +14,18 @@ inline tessel2_time ToHostTime(Time time)
     return static_cast<tessel2_time>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(time)));
 }
 
+// The clock's seconds since 1970, all 64 bits: what the exports without a
+// time of their own pass on.
+Time CurrentTime();
+
 // The clock's seconds since 1970, cut to the host's 32 bits.
 inline tessel2_time CurrentHostTime()
 {
-    return ToHostTime(platform::CurrentWallClockTime().seconds);
+    return ToHostTime(CurrentTime());
 }
+
+// Tests set the time the exports take from the clock (for example one after
+// 2038); nullopt goes back to the system clock.
+void SetCurrentTimeForTests(std::optional<Time> time);
 
 }  // namespace tessel

@@ -18,11 +18,11 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetBatchTimes(tessel2_node n
     if (node == 0 || batch == nullptr || time < 0 || start == nullptr || end == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostNode* host = FindNode(node);
-    if (host == nullptr) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
     return RunGuarded("tessel2_nodeGetBatchTimes: Operation failed.", [&] {
+        const std::shared_ptr<HostNode> host = FindNode(node);
+        if (host == nullptr) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
         // An unknown batch leaves both at -1.
         Time batchStart = kNoTime;
         Time batchEnd = kNoTime;
@@ -39,11 +39,11 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_nodeGetActiveBatches(tessel2_nod
     if (node == 0 || from < 0 || to < 0 || to < from || batches == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    HostNode* host = FindNode(node);
-    if (host == nullptr) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
     return RunGuarded("tessel2_nodeGetActiveBatches: Operation failed.", [&] {
+        const std::shared_ptr<HostNode> host = FindNode(node);
+        if (host == nullptr) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
         *batches = HandOutVector(host->node->GetActiveBatches(static_cast<Time>(from), static_cast<Time>(to)));
         return TESSEL2_OK;
     });

@@ -18,14 +18,13 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadCurrentData(tessel
     if (connection == 0 || tags == nullptr || count == 0 || values == nullptr || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    TagEntries entries;
-    HostConnection* host = ResolveRequest(connection, tags, count, entries);
-    if (host == nullptr) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
     return RunGuarded("tessel2_connectionReadCurrentData: Operation failed.", [&] {
+        ResolvedRequest request;
+        if (!ResolveRequest(connection, tags, count, request)) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
         EnsureResultFits(1, count);
-        *values = HandOutVector(host->Get().ReadCurrentData(entries, count));
+        *values = HandOutVector(request.host->Get().ReadCurrentData(request.entries, count));
         return TESSEL2_OK;
     });
 }
@@ -38,16 +37,15 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadHistoricalDataEx(
         rows == nullptr || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    TagEntries entries;
-    HostConnection* host = ResolveRequest(connection, tags, count, entries);
-    if (host == nullptr) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
     return RunGuarded("tessel2_connectionReadHistoricalDataEx: Operation failed.", [&] {
+        ResolvedRequest request;
+        if (!ResolveRequest(connection, tags, count, request)) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
         EnsureResultFits(rowCount, count);
         // Times are widened to 64 bits before any arithmetic.
-        ResultMatrix matrix = host->Get().ReadHistoricalData(entries, count, static_cast<Time>(start),
-                                                             static_cast<Time>(interval), rowCount);
+        ResultMatrix matrix = request.host->Get().ReadHistoricalData(
+            request.entries, count, static_cast<Time>(start), static_cast<Time>(interval), rowCount);
         HandOutRows(matrix, rows);
         return TESSEL2_OK;
     });

@@ -6,34 +6,41 @@
 
 namespace tessel {
 
-bool HoldsZeroHandle(const tessel2_tag* tags, uint32_t count)
+namespace {
+
+bool SameOwner(const std::shared_ptr<Tag>& a, const std::shared_ptr<Tag>& b)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (tags[i] == 0) {
-            return true;
-        }
-    }
-    return false;
+    return !a.owner_before(b) && !b.owner_before(a);
 }
 
-bool CollectEntries(const tessel2_tag* tags, uint32_t count, TagEntries& entries)
+}  // namespace
+
+bool HoldsZeroHandle(const tessel2_tag* tags, uint32_t count)
 {
-    entries.reserve(count);
+    return std::find(tags, tags + count, tessel2_tag {0}) != tags + count;
+}
+
+bool ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
+                    ResolvedRequest& request)
+{
+    request.host = FindConnection(connection);
+    if (request.host == nullptr) {
+        return false;
+    }
+    request.entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        Tag* tag = tags[i] != 0 ? FindTag(tags[i]) : nullptr;
+        std::shared_ptr<Tag> tag = FindTag(tags[i]);
         if (tag == nullptr) {
             return false;
         }
-        entries.push_back({tag, i});
+        request.entries.push_back({tag.get(), i});
+        // One owner per run of tags of the same connection is enough to keep
+        // that connection alive.
+        if (request.owners.empty() || !SameOwner(request.owners.back(), tag)) {
+            request.owners.push_back(std::move(tag));
+        }
     }
     return true;
-}
-
-HostConnection* ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
-                               TagEntries& entries)
-{
-    HostConnection* host = FindConnection(connection);
-    return host != nullptr && CollectEntries(tags, count, entries) ? host : nullptr;
 }
 
 void HandOutRows(ResultMatrix& rows, tessel2_vector* slots)
@@ -42,7 +49,7 @@ void HandOutRows(ResultMatrix& rows, tessel2_vector* slots)
     handles.reserve(rows.size());
     try {
         for (ValueVector& row : rows) {
-            handles.push_back(HandOutVector(std::make_unique<ValueVector>(std::move(row))));
+            handles.push_back(HandOutVector(std::move(row)));
         }
     } catch (...) {
         for (tessel2_vector handle : handles) {

@@ -11,14 +11,20 @@
 
 namespace tessel {
 
-// One entry per handle of the host's tag array, in array order. False when a
-// handle is zero or names no live tag (the caller answers 2).
-bool CollectEntries(const tessel2_tag* tags, uint32_t count, TagEntries& entries);
+// A read or write as the exports resolve it: the connection the host named,
+// one entry per tag handle in array order, and what keeps every tag's own
+// connection alive until the call returns (a tag handle of one connection may
+// be read through another; it is read through its own).
+struct ResolvedRequest {
+    std::shared_ptr<HostConnection> host;
+    TagEntries entries;
+    std::vector<std::shared_ptr<Tag>> owners;
+};
 
-// The live connection a request names, with one entry per tag handle; null
-// when the connection or a tag handle names nothing (the caller answers 2).
-HostConnection* ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
-                               TagEntries& entries);
+// Resolves the connection and every tag handle; false when one of them names
+// nothing (the caller answers 2).
+bool ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
+                    ResolvedRequest& request);
 
 // True when the array holds a zero handle: checked before anything else is
 // looked at.

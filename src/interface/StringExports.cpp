@@ -23,7 +23,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_stringCreate(const char* text, t
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_stringCopy(tessel2_string string, char* buffer, uint32_t* size)
 {
-    const std::string* text = string != 0 ? FindString(string) : nullptr;
+    const std::shared_ptr<std::string> text = FindString(string);
     if (text == nullptr || size == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }

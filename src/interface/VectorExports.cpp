@@ -10,9 +10,9 @@ using namespace tessel;
 namespace {
 
 // The vector behind a handle when `index` names one of its cells.
-ValueVector* FindCell(tessel2_vector vector, uint32_t index)
+std::shared_ptr<ValueVector> FindCell(tessel2_vector vector, uint32_t index)
 {
-    ValueVector* found = vector != 0 ? FindVector(vector) : nullptr;
+    std::shared_ptr<ValueVector> found = FindVector(vector);
     return found != nullptr && index < found->Length() ? found : nullptr;
 }
 
@@ -27,7 +27,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorCreate(uint32_t length, te
     }
     return RunGuarded("tessel2_vectorCreate: Operation failed.", [&] {
         EnsureResultFits(1, length);
-        *vector = HandOutVector(std::make_unique<ValueVector>(length));
+        *vector = HandOutVector(ValueVector(length));
         return TESSEL2_OK;
     });
 }
@@ -42,7 +42,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorFree(tessel2_vector vector
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetLength(tessel2_vector vector, uint32_t* length)
 {
-    const ValueVector* found = vector != 0 ? FindVector(vector) : nullptr;
+    const std::shared_ptr<ValueVector> found = FindVector(vector);
     if (found == nullptr || length == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -53,7 +53,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetLength(tessel2_vector v
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetType(tessel2_vector vector, uint32_t index,
                                                               tessel2_value_type* type)
 {
-    const ValueVector* found = FindCell(vector, index);
+    const std::shared_ptr<ValueVector> found = FindCell(vector, index);
     if (found == nullptr || type == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -63,7 +63,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetType(tessel2_vector vec
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetFloat(tessel2_vector vector, uint32_t index, float* value)
 {
-    const ValueVector* found = FindCell(vector, index);
+    const std::shared_ptr<ValueVector> found = FindCell(vector, index);
     if (found == nullptr || value == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -78,7 +78,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetFloat(tessel2_vector ve
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetString(tessel2_vector vector, uint32_t index,
                                                                 tessel2_string* string)
 {
-    const ValueVector* found = FindCell(vector, index);
+    const std::shared_ptr<ValueVector> found = FindCell(vector, index);
     if (found == nullptr || string == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -94,7 +94,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetString(tessel2_vector v
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetFloat(tessel2_vector vector, uint32_t index, float value)
 {
-    ValueVector* found = FindCell(vector, index);
+    const std::shared_ptr<ValueVector> found = FindCell(vector, index);
     if (found == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -105,7 +105,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetFloat(tessel2_vector ve
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetString(tessel2_vector vector, uint32_t index,
                                                                 const char* text)
 {
-    ValueVector* found = FindCell(vector, index);
+    const std::shared_ptr<ValueVector> found = FindCell(vector, index);
     if (found == nullptr || text == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
@@ -117,7 +117,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetString(tessel2_vector v
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetNull(tessel2_vector vector, uint32_t index)
 {
-    ValueVector* found = FindCell(vector, index);
+    const std::shared_ptr<ValueVector> found = FindCell(vector, index);
     if (found == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }

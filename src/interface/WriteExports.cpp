@@ -22,6 +22,29 @@ Time RowTime(tessel2_time start, tessel2_time interval, uint32_t row)
     return static_cast<Time>(static_cast<tessel2_time>(bits));
 }
 
+// The batch write at a 64-bit time: the plain form passes the clock's own
+// time, which the host's 32 bits cannot hold from 2038 on.
+tessel2_status WriteBatchDataAt(tessel2_connection connection, const tessel2_tag* tags, uint32_t count,
+                                const char* batch, Time time, tessel2_vector values)
+{
+    if (connection == 0 || tags == nullptr || count == 0 || batch == nullptr || time < 0 || values == 0) {
+        return TESSEL2_INVALID_ARGUMENT;
+    }
+    return RunGuarded("tessel2_connectionWriteBatchDataEx: Operation failed.", [&] {
+        // The vector is checked before any tag handle is looked at.
+        const std::shared_ptr<ValueVector> vector = FindVector(values);
+        if (vector == nullptr || vector->Length() != count || HoldsZeroHandle(tags, count)) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
+        ResolvedRequest request;
+        if (!ResolveRequest(connection, tags, count, request)) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
+        request.host->Get().WriteBatchData(request.entries, *vector, batch, time);
+        return TESSEL2_OK;
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -34,20 +57,19 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteHistoricalDataEx(
         rows == nullptr || HoldsZeroHandle(tags, count)) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    TagEntries entries;
-    HostConnection* host = ResolveRequest(connection, tags, count, entries);
-    if (host == nullptr) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
     return RunGuarded("tessel2_connectionWriteHistoricalDataEx: Operation failed.", [&] {
+        ResolvedRequest request;
+        if (!ResolveRequest(connection, tags, count, request)) {
+            return TESSEL2_INVALID_ARGUMENT;
+        }
         // Each row's vector is checked just before its row: the rows before
         // a bad one have been dispatched.
         for (uint32_t r = 0; r < rowCount; ++r) {
-            const ValueVector* row = rows[r] != 0 ? FindVector(rows[r]) : nullptr;
+            const std::shared_ptr<ValueVector> row = FindVector(rows[r]);
             if (row == nullptr || row->Length() != count) {
                 return TESSEL2_INVALID_ARGUMENT;
             }
-            host->Get().WriteHistoricalData(entries, *row, RowTime(start, interval, r));
+            request.host->Get().WriteHistoricalData(request.entries, *row, RowTime(start, interval, r));
         }
         return TESSEL2_OK;
     });
@@ -66,30 +88,14 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteBatchDataEx(tesse
                                                                            const char* batch, tessel2_time time,
                                                                            tessel2_vector values)
 {
-    if (connection == 0 || tags == nullptr || count == 0 || batch == nullptr || time < 0 || values == 0) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
-    // The vector is checked before any tag handle is looked at.
-    const ValueVector* vector = FindVector(values);
-    if (vector == nullptr || vector->Length() != count || HoldsZeroHandle(tags, count)) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
-    TagEntries entries;
-    HostConnection* host = ResolveRequest(connection, tags, count, entries);
-    if (host == nullptr) {
-        return TESSEL2_INVALID_ARGUMENT;
-    }
-    return RunGuarded("tessel2_connectionWriteBatchDataEx: Operation failed.", [&] {
-        host->Get().WriteBatchData(entries, *vector, batch, static_cast<Time>(time));
-        return TESSEL2_OK;
-    });
+    return WriteBatchDataAt(connection, tags, count, batch, static_cast<Time>(time), values);
 }
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteBatchData(tessel2_connection connection,
                                                                          const tessel2_tag* tags, uint32_t count,
                                                                          const char* batch, tessel2_vector values)
 {
-    return tessel2_connectionWriteBatchDataEx(connection, tags, count, batch, CurrentHostTime(), values);
+    return WriteBatchDataAt(connection, tags, count, batch, CurrentTime(), values);
 }
 
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteDiscreteData(tessel2_connection, const tessel2_tag*,

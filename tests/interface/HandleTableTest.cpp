@@ -38,7 +38,7 @@ TEST(HandleTable, HandlesAreNonZeroUniqueAndKindChecked)
     std::set<std::uint32_t> seen;
     std::vector<std::uint32_t> handles;
     for (int i = 0; i < 1000; ++i) {
-        const std::uint32_t handle = table.AddOwned(HandleKind::String, std::make_unique<Counted>(destroyed));
+        const std::uint32_t handle = table.AddOwned(HandleKind::String, std::make_shared<Counted>(destroyed));
         EXPECT_NE(handle, 0u);
         EXPECT_TRUE(seen.insert(handle).second);
         handles.push_back(handle);
@@ -53,36 +53,60 @@ TEST(HandleTable, HandlesAreNonZeroUniqueAndKindChecked)
     EXPECT_EQ(destroyed, 1000);
 }
 
-TEST(HandleTable, BorrowedObjectsAreNotDestroyed)
+TEST(HandleTable, BorrowedObjectsLiveAndDieWithTheirOwner)
 {
     HandleTable& table = HandleTable::Instance();
     int destroyed = 0;
-    {
-        Counted object(destroyed);
-        const std::uint32_t handle = table.AddBorrowed(HandleKind::Tag, &object);
-        EXPECT_EQ(table.Find<Counted>(HandleKind::Tag, handle), &object);
-        EXPECT_TRUE(table.Remove(HandleKind::Tag, handle));
-        EXPECT_EQ(destroyed, 0);
-    }
+    auto owner = std::make_shared<std::pair<Counted, int>>(std::piecewise_construct, std::forward_as_tuple(destroyed),
+                                                           std::forward_as_tuple(7));
+    const std::uint32_t handle = table.AddBorrowed(HandleKind::Tag, std::shared_ptr<int>(owner, &owner->second));
+    std::shared_ptr<int> found = table.Find<int>(HandleKind::Tag, handle);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*found, 7);
+
+    // A call that found the object keeps its owner alive; once the owner is
+    // gone the handle finds nothing, and retiring it destroys nothing.
+    owner.reset();
+    EXPECT_EQ(destroyed, 0);
+    found.reset();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(table.Find<int>(HandleKind::Tag, handle), nullptr);
+    EXPECT_TRUE(table.Remove(HandleKind::Tag, handle));
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(HandleTable, AReusedSlotGetsANewGenerationEveryTime)
+TEST(HandleTable, AnObjectFoundByOneCallOutlivesTheRemovalOfItsHandle)
 {
-    // Freeing and adding again reuses the same slot; across 300 rounds the
-    // generation wraps, yet the previous handle never comes back at once.
     HandleTable& table = HandleTable::Instance();
-    int object = 0;
-    std::uint32_t previous = table.AddBorrowed(HandleKind::Vector, &object);
-    for (int round = 0; round < 300; ++round) {
-        ASSERT_TRUE(table.Remove(HandleKind::Vector, previous));
-        const std::uint32_t next = table.AddBorrowed(HandleKind::Vector, &object);
-        ASSERT_NE(next, previous);
-        ASSERT_NE(next, 0u);
-        EXPECT_EQ(table.Find<int>(HandleKind::Vector, previous), nullptr);
-        previous = next;
-    }
-    EXPECT_TRUE(table.Remove(HandleKind::Vector, previous));
+    int destroyed = 0;
+    const std::uint32_t handle = table.AddOwned(HandleKind::Vector, std::make_shared<Counted>(destroyed));
+    std::shared_ptr<Counted> inUse = table.Find<Counted>(HandleKind::Vector, handle);
+    EXPECT_TRUE(table.Remove(HandleKind::Vector, handle));
+    EXPECT_EQ(table.Find<Counted>(HandleKind::Vector, handle), nullptr);
+    EXPECT_EQ(destroyed, 0);
+    inUse.reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(HandleTable, AFreedSlotWaitsBehindTheQuarantine)
+{
+    // A freed slot is used again only after kQuarantine further frees, and
+    // with the next generation: with 255 generations the value of a freed
+    // handle cannot come back within 255 x kQuarantine frees.
+    HandleTable& table = HandleTable::Instance();
+    const auto slotOf = [](std::uint32_t handle) { return handle & HandleTable::kMaxHandles; };
+    const std::uint32_t first = table.AddOwned(HandleKind::Vector, std::make_shared<int>(0));
+    ASSERT_TRUE(table.Remove(HandleKind::Vector, first));
+    std::size_t frees = 0;
+    std::uint32_t next = 0;
+    do {
+        next = table.AddOwned(HandleKind::Vector, std::make_shared<int>(0));
+        ASSERT_TRUE(table.Remove(HandleKind::Vector, next));
+        ++frees;
+    } while (slotOf(next) != slotOf(first) && frees < 4 * HandleTable::kQuarantine);
+    EXPECT_EQ(slotOf(next), slotOf(first));
+    EXPECT_GE(frees, HandleTable::kQuarantine);
+    EXPECT_NE(next, first);
 }
 
 TEST(HandleTable, ThreadsAddingAndRemovingDistinctHandlesDoNotInterfere)
@@ -92,10 +116,13 @@ TEST(HandleTable, ThreadsAddingAndRemovingDistinctHandlesDoNotInterfere)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&table] {
+            auto owner = std::make_shared<int>(0);
             int object = 0;
             for (int i = 0; i < 20000; ++i) {
-                const std::uint32_t handle = table.AddBorrowed(HandleKind::String, &object);
-                if (table.Find<int>(HandleKind::String, handle) != &object || !table.Remove(HandleKind::String, handle)) {
+                const std::uint32_t handle =
+                    table.AddBorrowed(HandleKind::String, std::shared_ptr<int>(owner, &object));
+                if (table.Find<int>(HandleKind::String, handle).get() != &object ||
+                    !table.Remove(HandleKind::String, handle)) {
                     ADD_FAILURE() << "handle " << handle << " lost";
                     return;
                 }
@@ -114,7 +141,7 @@ const std::string kActiveBatch("B-17\0" "1401234567\0" "-1", 18);
 
 TEST(ZeroBytes, ATextCellKeepsEveryByteThroughGetStringAndCopy)
 {
-    auto vector = std::make_unique<ValueVector>();
+    auto vector = std::make_shared<ValueVector>();
     vector->AppendText(kActiveBatch);
     const std::uint32_t handle = HandleTable::Instance().AddOwned(HandleKind::Vector, std::move(vector));
 
@@ -133,7 +160,7 @@ TEST(ZeroBytes, ATextCellKeepsEveryByteThroughGetStringAndCopy)
 TEST(ZeroBytes, AnEmptyVectorFromAReadRefusesEveryIndex)
 {
     const std::uint32_t handle =
-        HandleTable::Instance().AddOwned(HandleKind::Vector, std::make_unique<ValueVector>());
+        HandleTable::Instance().AddOwned(HandleKind::Vector, std::make_shared<ValueVector>());
     uint32_t length = 9;
     ASSERT_EQ(tessel2_vectorGetLength(handle, &length), TESSEL2_OK);
     EXPECT_EQ(length, 0u);

@@ -12,6 +12,7 @@
 #endif
 #include <memory>
 #include <regex>
+#include <unordered_set>
 #include <vector>
 
 #include "support/HostLibrary.h"
@@ -307,6 +308,32 @@ TEST_F(HostApi, StaleForeignAndUnknownHandlesAreRefused)
     EXPECT_EQ(stringFree(string), TESSEL2_INVALID_ARGUMENT);
     EXPECT_EQ(vectorGetLength(reused, &length), TESSEL2_OK);
     EXPECT_EQ(vectorFree(reused), TESSEL2_OK);
+}
+
+TEST_F(HostApi, AFreedHandleIsNotHandedOutAgainInAMillionCycles)
+{
+    // A few slots are free before the loop, as in a host that freed
+    // something earlier; then one string is made and freed at a time.
+    std::vector<tessel2_string> earlier;
+    for (int i = 0; i < 5; ++i) {
+        earlier.push_back(MakeString("earlier"));
+    }
+    for (tessel2_string string : earlier) {
+        ASSERT_EQ(stringFree(string), TESSEL2_OK);
+    }
+    std::unordered_set<tessel2_string> freed(earlier.begin(), earlier.end());
+    freed.reserve(1000000 + earlier.size());
+    for (int cycle = 0; cycle < 1000000; ++cycle) {
+        const tessel2_string string = MakeString("x");
+        ASSERT_EQ(freed.count(string), 0u) << "cycle " << cycle << " handed out a freed handle again";
+        ASSERT_EQ(stringFree(string), TESSEL2_OK);
+        freed.insert(string);
+    }
+    // And every one of them is still refused.
+    uint32_t size = 0;
+    for (tessel2_string string : earlier) {
+        EXPECT_EQ(stringCopy(string, nullptr, &size), TESSEL2_INVALID_ARGUMENT);
+    }
 }
 
 }  // namespace

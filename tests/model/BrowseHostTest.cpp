@@ -197,6 +197,44 @@ TEST_F(Browse, HandlesOfAClosedConnectionAreRefused)
     EXPECT_EQ(close(second), TESSEL2_OK);
 }
 
+TEST_F(Browse, TreeHandlesKeptAcrossManyReconnectsStayRefused)
+{
+    WriteConfiguration(data_.Folder(), "Again", "Plant");
+    const tessel2_connection first = OpenConfigured("Again");
+    std::vector<tessel2_node> nodes;
+    std::vector<tessel2_tag> tags;
+    uint32_t nodeCount = 0;
+    ASSERT_EQ(getNumNodes(first, &nodeCount), TESSEL2_OK);
+    for (uint32_t n = 0; n < nodeCount; ++n) {
+        tessel2_node node = 0;
+        ASSERT_EQ(getNode(first, n, &node), TESSEL2_OK);
+        nodes.push_back(node);
+        uint32_t tagCount = 0;
+        ASSERT_EQ(nodeGetNumTags(node, &tagCount), TESSEL2_OK);
+        for (uint32_t t = 0; t < tagCount; ++t) {
+            tessel2_tag tag = 0;
+            ASSERT_EQ(nodeGetTag(node, t, &tag), TESSEL2_OK);
+            tags.push_back(tag);
+        }
+    }
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(close(first), TESSEL2_OK);
+
+    // Each reconnect builds the same tree again; the old handles must never
+    // come to name its nodes and tags.
+    tessel2_string name = 0;
+    for (int round = 0; round < 300; ++round) {
+        const tessel2_connection again = OpenConfigured("Again");
+        for (tessel2_node node : nodes) {
+            ASSERT_EQ(nodeGetName(node, &name), TESSEL2_INVALID_ARGUMENT) << "round " << round;
+        }
+        for (tessel2_tag tag : tags) {
+            ASSERT_EQ(tagGetName(tag, &name), TESSEL2_INVALID_ARGUMENT) << "round " << round;
+        }
+        ASSERT_EQ(close(again), TESSEL2_OK);
+    }
+}
+
 TEST_F(Browse, ArgumentsAreCheckedBeforeAnythingIsBuilt)
 {
     tessel2_connection connection = 99;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -120,6 +121,130 @@ TEST_F(ConcurrentHosts, ThreadsWithTheirOwnConnectionsDoNotDisturbEachOther)
         ++lines;
     }
     EXPECT_EQ(lines, static_cast<std::size_t>(kThreads * kRounds));
+}
+
+// The handles of a connection that one thread opens and closes again and
+// again, as the others last saw them.
+struct Published {
+    std::atomic<tessel2_connection> connection {0};
+    std::atomic<tessel2_node> node {0};
+    std::array<std::atomic<tessel2_tag>, 3> tags {};
+};
+
+TEST_F(ConcurrentHosts, ClosingAConnectionWhileOtherThreadsUseItsHandles)
+{
+    // "Cycled" is opened and closed in a loop; "Steady" stays open. Browsers
+    // walk Cycled's tree while it may be closed under them; one reader reads
+    // Cycled's tags, through Cycled itself and through Steady (a tag is read
+    // through its own connection). Every call must answer 0 with the right
+    // data or 2, never touch a freed object.
+    WriteConfiguration(data_.Folder(), "Cycled", "Plant");
+    WriteConfiguration(data_.Folder(), "Steady", "Plant");
+    tessel2_connection steady = 0;
+    ASSERT_EQ(open("Steady", &steady), TESSEL2_OK);
+    const std::vector<std::string> tagNames = {"T1", "T2", "T3"};
+    const auto tagsOf = [this](tessel2_connection connection, const std::vector<std::string>& names) {
+        std::vector<tessel2_tag> tags;
+        for (const std::string& name : names) {
+            tags.push_back(TagOf(connection, "P1", name));
+        }
+        return tags;
+    };
+    // What a read of the three tags gives when nothing disturbs it.
+    const auto readRows = [this](tessel2_connection connection, const tessel2_tag* tags,
+                                 std::vector<std::vector<Cell>>& rows) {
+        std::vector<tessel2_vector> vectors(4);
+        const tessel2_status status = readHistoricalEx(connection, tags, 3, k0800, 60, 4, vectors.data());
+        if (status == TESSEL2_OK) {
+            rows.clear();
+            for (tessel2_vector vector : vectors) {
+                rows.push_back(TakeCells(vector));
+            }
+        }
+        return status;
+    };
+    std::vector<std::vector<Cell>> expected;
+    ASSERT_EQ(readRows(steady, tagsOf(steady, tagNames).data(), expected), TESSEL2_OK);
+
+    Published published;
+    std::atomic<bool> done {false};
+    std::vector<std::string> problems(4);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int round = 0; round < 60 && problems[0].empty(); ++round) {
+            tessel2_connection connection = 0;
+            if (open("Cycled", &connection) != TESSEL2_OK) {
+                problems[0] = "open failed";
+                break;
+            }
+            tessel2_node node = 0;
+            getNode(connection, 0, &node);
+            const std::vector<tessel2_tag> tags = tagsOf(connection, tagNames);
+            published.node = node;
+            for (std::size_t i = 0; i < tags.size(); ++i) {
+                published.tags[i] = tags[i];
+            }
+            published.connection = connection;
+            std::this_thread::yield();
+            if (close(connection) != TESSEL2_OK) {
+                problems[0] = "close failed";
+            }
+        }
+        done = true;
+    });
+    for (int browser = 1; browser <= 2; ++browser) {
+        threads.emplace_back([&, browser] {
+            std::string& problem = problems[browser];
+            while (!done && problem.empty()) {
+                tessel2_string name = 0;
+                const tessel2_status nodeStatus = nodeGetName(published.node, &name);
+                if (nodeStatus == TESSEL2_OK) {
+                    if (TakeString(name) != "P1") {
+                        problem = "a node answered with another object's name";
+                    }
+                } else if (nodeStatus != TESSEL2_INVALID_ARGUMENT) {
+                    problem = "nodeGetName answered " + std::to_string(nodeStatus);
+                }
+                uint32_t count = 0;
+                const tessel2_status countStatus = nodeGetNumTags(published.node, &count);
+                if (countStatus != TESSEL2_OK && countStatus != TESSEL2_INVALID_ARGUMENT) {
+                    problem = "nodeGetNumTags answered " + std::to_string(countStatus);
+                }
+                for (std::size_t i = 0; i < tagNames.size(); ++i) {
+                    const tessel2_status tagStatus = tagGetName(published.tags[i], &name);
+                    if (tagStatus == TESSEL2_OK) {
+                        if (TakeString(name) != tagNames[i]) {
+                            problem = "a tag answered with another object's name";
+                        }
+                    } else if (tagStatus != TESSEL2_INVALID_ARGUMENT) {
+                        problem = "tagGetName answered " + std::to_string(tagStatus);
+                    }
+                }
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        std::string& problem = problems[3];
+        for (int read = 0; !done && problem.empty(); ++read) {
+            const tessel2_tag tags[3] = {published.tags[0], published.tags[1], published.tags[2]};
+            if (tags[0] == 0 || tags[1] == 0 || tags[2] == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::vector<std::vector<Cell>> rows;
+            const tessel2_status status = readRows(read % 2 == 0 ? published.connection.load() : steady, tags, rows);
+            if (status == TESSEL2_OK && rows != expected) {
+                problem = "a read answered with other values";
+            } else if (status != TESSEL2_OK && status != TESSEL2_INVALID_ARGUMENT) {
+                problem = "a read answered " + std::to_string(status);
+            }
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_THAT(problems, ::testing::Each(""));
+    EXPECT_EQ(close(steady), TESSEL2_OK);
 }
 
 }  // namespace
