@@ -18,7 +18,12 @@
  *  - Handles are opaque 32-bit values. Zero never names an object. A handle
  *    that was freed, that belongs to a closed connection, that names another
  *    kind of object or that was never handed out is recognised and answered
- *    with TESSEL2_INVALID_ARGUMENT.
+ *    with TESSEL2_INVALID_ARGUMENT. The value of a freed handle (including the
+ *    node and tag handles of a closed connection) is not handed out again
+ *    before at least 16,711,680 (255 x 65,536) further handles have been
+ *    freed after it, as long as fewer than TESSEL2_MAX_HANDLES handles are
+ *    live and waiting together; once that many are, the longest-freed value
+ *    may be reused at once.
  *  - Times are signed 32-bit seconds since 1970-01-01 00:00:00 UTC. A
  *    negative time or interval is refused with TESSEL2_INVALID_ARGUMENT.
  *    Times handed back are the low 32 bits of the adapter's 64-bit times.
@@ -38,7 +43,17 @@
  *    TESSEL2_FAILED. No failure leaves a function in any other way.
  *  - The adapter starts no thread. Nothing guards one connection, or one
  *    string or vector handle, against calls from two threads at once; calls
- *    on distinct handles may run on any threads concurrently.
+ *    on distinct handles may run on any threads concurrently. A call that
+ *    uses a connection, node or tag handle keeps what it names alive until it
+ *    returns: a tessel2_connectionClose, tessel2_stringFree or
+ *    tessel2_vectorFree on another thread meanwhile makes that call finish on
+ *    the object, or answer TESSEL2_INVALID_ARGUMENT when the handle was
+ *    retired before the call found it; it never reaches a freed object.
+ *  - A tag is always read through the connection it came from: a read or
+ *    write through connection B with tag handles of connection A works on
+ *    A's database (and logs into A's log), and counts as a call on A for the
+ *    rule above. Closing A while such a call runs lets it finish; afterwards
+ *    A's tag handles are refused.
  *  - The adapter holds at most TESSEL2_MAX_HANDLES handles at a time (of all
  *    kinds together). A function that would need another handle when the
  *    table is full returns TESSEL2_FAILED and stores nothing.
@@ -281,7 +296,8 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadHistoricalDataEx(
     tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time start,
     tessel2_time interval, uint32_t rowCount, tessel2_vector* rows);
 
-/* tessel2_connectionReadBatchDataEx at the current time. */
+/* tessel2_connectionReadBatchDataEx at the current time (taken in 64 bits, so
+ * the call works after 2038 too; the time enters no query). */
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionReadBatchData(tessel2_connection connection,
                                                                         const tessel2_tag* tags, uint32_t count,
                                                                         const char* batch, tessel2_vector* values);
@@ -339,7 +355,8 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteHistoricalDataEx(
     tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time start,
     tessel2_time interval, uint32_t rowCount, const tessel2_vector* rows);
 
-/* tessel2_connectionWriteBatchDataEx at the current time. */
+/* tessel2_connectionWriteBatchDataEx at the current time (taken in 64 bits,
+ * so the call works after 2038 too). */
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionWriteBatchData(tessel2_connection connection,
                                                                          const tessel2_tag* tags, uint32_t count,
                                                                          const char* batch, tessel2_vector values);
