@@ -47,9 +47,17 @@ std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, con
 {
     std::lock_guard<std::mutex> guard(lock_);
     const std::uint32_t index = TakeSlot();
+    if (borrowed) {
+        try {
+            borrowed_.emplace(index, borrowed);
+        } catch (...) {
+            // The slot was never handed out: it waits for reuse as it is.
+            freed_.push_front(index);
+            throw;
+        }
+    }
     Slot& slot = slots_[index];
     slot.owned = std::move(owned);
-    slot.borrowed = borrowed;
     slot.kind = kind;
     ++live_;
     return MakeHandle(index, slot.generation);
@@ -76,7 +84,11 @@ std::shared_ptr<void> HandleTable::FindObject(HandleKind kind, std::uint32_t han
     if (slot == nullptr) {
         return nullptr;
     }
-    return slot->owned ? slot->owned : slot->borrowed.lock();
+    if (slot->owned) {
+        return slot->owned;
+    }
+    const auto found = borrowed_.find(handle & kIndexMask);
+    return found != borrowed_.end() ? found->second.lock() : nullptr;
 }
 
 bool HandleTable::Remove(HandleKind kind, std::uint32_t handle)
@@ -91,7 +103,7 @@ bool HandleTable::Remove(HandleKind kind, std::uint32_t handle)
     const std::uint32_t index = handle & kIndexMask;
     Slot& slot = slots_[index];
     released = std::move(slot.owned);
-    slot.borrowed.reset();
+    borrowed_.erase(index);
     slot.kind = HandleKind::Free;
     slot.generation = NextGeneration(slot.generation);
     --live_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace tessel {
@@ -79,9 +80,10 @@ public:
     std::uint32_t Capacity() const;
 
 private:
+    // Kept small: a host may hold millions of vector handles. Borrowed
+    // objects (a few per node) are observed through borrowed_ instead.
     struct Slot {
         std::shared_ptr<void> owned;
-        std::weak_ptr<void> borrowed;
         HandleKind kind = HandleKind::Free;
         std::uint8_t generation = 1;
     };
@@ -94,6 +96,7 @@ private:
     mutable std::mutex lock_;
     std::vector<Slot> slots_;
     std::deque<std::uint32_t> freed_;
+    std::unordered_map<std::uint32_t, std::weak_ptr<void>> borrowed_;
     std::size_t live_ = 0;
     std::uint32_t capacity_ = kMaxHandles;
 };
