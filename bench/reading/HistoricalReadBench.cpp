@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/resource.h>
@@ -183,8 +185,21 @@ const Request kRequests[] = {
                      "C4", "C14", "D4", "C5", "C6", "C7", "C8", "C9"}},
 };
 
+// Resident memory of this process, from /proc/self/statm.
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0;
+    double resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
 // Runs the read once through the exports; returns the statements it sent.
-std::vector<std::string> ReadThroughExports(const Request& request, benchmark::State* state)
+// With `bytesPerCell`, also the resident memory the answer holds per cell,
+// measured while the host still holds every row.
+std::vector<std::string> ReadThroughExports(const Request& request, benchmark::State* state,
+                                            double* bytesPerCell = nullptr)
 {
     tessel2_connection connection = 0;
     if (EXPORT(tessel2_connectionOpen)("History", &connection) != TESSEL2_OK) {
@@ -193,6 +208,8 @@ std::vector<std::string> ReadThroughExports(const Request& request, benchmark::S
     const std::vector<tessel2_tag> tags = Tags(connection, request.path, request.names);
     std::ofstream(TheSite().TracePath(), std::ios::trunc).flush();
     std::vector<tessel2_vector> rows(kPoints);
+    ::malloc_trim(0);
+    const double residentBefore = ResidentBytes();
     if (state != nullptr) {
         state->ResumeTiming();
     }
@@ -204,6 +221,9 @@ std::vector<std::string> ReadThroughExports(const Request& request, benchmark::S
     }
     if (status != TESSEL2_OK) {
         std::abort();
+    }
+    if (bytesPerCell != nullptr) {
+        *bytesPerCell = (ResidentBytes() - residentBefore) / (static_cast<double>(kPoints) * tags.size());
     }
     for (tessel2_vector row : rows) {
         EXPORT(tessel2_vectorFree)(row);
@@ -228,6 +248,18 @@ void AdapterThroughExports(benchmark::State& state, const Request& request)
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["max_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// What one answer holds in memory: resident bytes per cell, measured on a
+// read whose rows the host keeps.
+void HeldAnswer(benchmark::State& state, const Request& request)
+{
+    TheSite();
+    double bytesPerCell = 0;
+    for (auto _ : state) {
+        ReadThroughExports(request, nullptr, &bytesPerCell);
+    }
+    state.counters["resident_bytes_per_cell"] = bytesPerCell;
 }
 
 // The same statements, fetched in blocks into bound arrays and thrown away.
@@ -313,6 +345,9 @@ int main(int argc, char** argv)
                                      AdapterThroughExports, request)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+        benchmark::RegisterBenchmark((std::string("HeldAnswer/") + request.label).c_str(), HeldAnswer, request)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
         benchmark::RegisterBenchmark((std::string("PyodbcScript/") + request.label).c_str(), PyodbcScript, request)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);

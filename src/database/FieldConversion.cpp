@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "database/RecordSet.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 #include "logging/Logger.h"
 
 namespace tessel {

@@ -40,12 +40,7 @@ void WriteRow(Logger& logger, const RecordSet& records, std::uint32_t firstValue
 void CarryForward(ResultMatrix& matrix, std::size_t to, const std::vector<std::uint32_t>& columnIndexes)
 {
     for (std::uint32_t column : columnIndexes) {
-        const ValueCell& cell = matrix[to - 1].At(column);
-        switch (cell.index()) {
-        case 1: matrix[to].SetFloat(column, std::get<float>(cell)); break;
-        case 2: matrix[to].SetText(column, std::get<std::string>(cell)); break;
-        default: matrix[to].SetEmpty(column); break;
-        }
+        matrix[to].CopyCell(column, matrix[to - 1], column);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "database/TimeConversion.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 
 namespace tessel {
 

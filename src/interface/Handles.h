@@ -4,7 +4,7 @@
 #include <string>
 
 #include "interface/HandleTable.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 #include "tessel2.h"
 
 // Typed access to the handle table for the exports. A found object stays

@@ -1,7 +1,7 @@
 #include "interface/ResultSize.h"
 
 #include "interface/HandleTable.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 #include "platform/Memory.h"
 
 namespace tessel {
@@ -17,7 +17,7 @@ void EnsureResultFits(std::uint64_t vectors, std::uint64_t cells)
     }
     // Both factors are below 2^32, so neither product can overflow.
     const long double bytes = static_cast<long double>(vectors) *
-                              (sizeof(ValueVector) + static_cast<long double>(cells) * sizeof(ValueCell));
+                              (sizeof(ValueVector) + static_cast<long double>(cells) * ValueVector::kCellBytes);
     if (bytes > static_cast<long double>(memory)) {
         throw ResultTooLarge();
     }

@@ -1,5 +1,7 @@
 // The value-vector exports.
 
+#include <cstring>
+
 #include "interface/ExportGuard.h"
 #include "interface/Handles.h"
 #include "interface/ResultSize.h"
@@ -67,11 +69,12 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetFloat(tessel2_vector ve
     if (found == nullptr || value == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    const float* cell = std::get_if<float>(&found->At(index));
-    if (cell == nullptr) {
+    if (found->TypeAt(index) != ValueType::Float) {
         return TESSEL2_FAILED;
     }
-    *value = *cell;
+    // Copied as bits: no float register may quieten a signalling NaN.
+    const std::uint32_t bits = found->FloatBitsAt(index);
+    std::memcpy(value, &bits, sizeof bits);
     return TESSEL2_OK;
 }
 
@@ -82,12 +85,11 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorGetString(tessel2_vector v
     if (found == nullptr || string == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    const std::string* cell = std::get_if<std::string>(&found->At(index));
-    if (cell == nullptr) {
+    if (found->TypeAt(index) != ValueType::Text) {
         return TESSEL2_FAILED;
     }
     return RunGuarded("tessel2_vectorGetString: Operation failed.", [&] {
-        *string = HandOutString(*cell);
+        *string = HandOutString(std::string(found->TextAt(index)));
         return TESSEL2_OK;
     });
 }
@@ -98,7 +100,10 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetFloat(tessel2_vector ve
     if (found == nullptr) {
         return TESSEL2_INVALID_ARGUMENT;
     }
-    found->SetFloat(index, value);
+    // Taken as bits straight from the argument, as in tessel2_vectorGetFloat.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    found->SetFloatBits(index, bits);
     return TESSEL2_OK;
 }
 
@@ -110,7 +115,7 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetString(tessel2_vector v
         return TESSEL2_INVALID_ARGUMENT;
     }
     return RunGuarded("tessel2_vectorSetString: Operation failed.", [&] {
-        found->SetText(index, std::string(text));
+        found->SetText(index, text);
         return TESSEL2_OK;
     });
 }

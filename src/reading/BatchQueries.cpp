@@ -7,7 +7,7 @@
 
 #include "database/FieldConversion.h"
 #include "database/RecordSet.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 #include "model/Connection.h"
 #include "reading/BatchStatements.h"
 

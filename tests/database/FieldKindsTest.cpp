@@ -12,7 +12,7 @@
 #include "LogReader.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 #include "database/FieldConversion.h"
 #include "database/OpenDBConnection.h"
 #include "database/RecordSet.h"

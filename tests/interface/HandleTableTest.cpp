@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "interface/HandleTable.h"
-#include "interface/ValueVector.h"
+#include "common/ValueVector.h"
 #include "support/TestFolder.h"
 #include "tessel2.h"
 
@@ -179,17 +179,17 @@ TEST(ZeroBytes, AnEmptyVectorFromAReadRefusesEveryIndex)
 #if defined(_WIN32)
 TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
 {
-    // A 32-bit process has 2 GiB of address space: 100 million cells (about
+    // A 32-bit process has 2 GiB of address space: 500 million cells (about
     // 4 GB) cannot be allocated, and the export must answer 1, not throw.
     tessel::testing::TemporaryDataFolder data;
     tessel2_vector vector = 0;
-    EXPECT_EQ(tessel2_vectorCreate(100000000, &vector), TESSEL2_FAILED);
+    EXPECT_EQ(tessel2_vectorCreate(500000000, &vector), TESSEL2_FAILED);
     EXPECT_EQ(vector, 0u);
 }
 #elif !defined(__SANITIZE_ADDRESS__)
 TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
 {
-    // In a child whose address space is capped at 1 GiB, a vector of 100
+    // In a child whose address space is capped at 1 GiB, a vector of 500
     // million cells (about 4 GB, less than the machine has) cannot be
     // allocated: the export must answer 1, not throw or abort. Its line goes
     // to the default log of a temporary data folder.
@@ -200,7 +200,7 @@ TEST(OutOfMemory, AVectorTooLargeForMemoryIsAFailureNotACrash)
         const rlimit cap {1ul << 30, 1ul << 30};
         ::setrlimit(RLIMIT_AS, &cap);
         tessel2_vector vector = 0;
-        const tessel2_status status = tessel2_vectorCreate(100000000, &vector);
+        const tessel2_status status = tessel2_vectorCreate(500000000, &vector);
         ::_exit(status == TESSEL2_FAILED && vector == 0 ? 0 : 10 + static_cast<int>(status));
     }
     int status = 0;
