@@ -166,8 +166,11 @@ TESSEL2_API void TESSEL2_ENTRY_CALL UpdateVerdantaConfiguration(void* window, vo
  * its configuration file, opens its database and builds its nodes and tags.
  * Stores the handle in *connection; close it with tessel2_connectionClose.
  * A database that cannot be opened still gives a connection, with no nodes.
- * Returns TESSEL2_INVALID_ARGUMENT when a pointer is NULL; TESSEL2_FAILED when
- * building the connection fails (nothing is stored).
+ * Returns TESSEL2_INVALID_ARGUMENT when a pointer is NULL or the name cannot
+ * name a configuration file (a path separator or a control character);
+ * TESSEL2_FAILED when building the connection fails (nothing is stored).
+ * Unlike the other functions, its line in the default log file then reads
+ * "tessel2_connectionOpen: Operation failed with unknown error.".
  */
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionOpen(const char* name, tessel2_connection* connection);
 
@@ -471,6 +474,108 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetString(tessel2_vector v
 /* Cell `index` is emptied. Returns TESSEL2_INVALID_ARGUMENT for a zero vector
  * or an index out of range. */
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetNull(tessel2_vector vector, uint32_t index);
+
+/* ---------------------------------------------------------------------------
+ * Function-pointer types
+ *
+ * One type per export, named after it with the suffix _fn, for hosts that
+ * load the library at run time and look the functions up by name:
+ *
+ *     tessel2_connectionOpen_fn open =
+ *         (tessel2_connectionOpen_fn)dlsym(library, "tessel2_connectionOpen");
+ *
+ * (GetProcAddress on Windows). The types carry the calling convention, so a
+ * call through them is right on 32-bit Windows too, where
+ * UpdateVerdantaConfiguration is __stdcall and every other export __cdecl.
+ * The library exports exactly these 42 names, undecorated.
+ * ------------------------------------------------------------------------- */
+
+typedef tessel2_status (TESSEL2_CALL *tessel2_initialize_fn)(void);
+typedef tessel2_status (TESSEL2_CALL *tessel2_uninitialize_fn)(void);
+typedef tessel2_status (TESSEL2_CALL *tessel2_getIdentity_fn)(tessel2_string* identity);
+typedef tessel2_status (TESSEL2_CALL *tessel2_updateConfiguration_fn)(const char* name, tessel2_string* result);
+typedef void (TESSEL2_ENTRY_CALL *UpdateVerdantaConfiguration_fn)(
+    void* window, void* instance, const char* commandLine, int32_t showCommand);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionOpen_fn)(const char* name, tessel2_connection* connection);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionClose_fn)(tessel2_connection connection);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionGetNumNodes_fn)(tessel2_connection connection, uint32_t* count);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionGetNode_fn)(
+    tessel2_connection connection, uint32_t index, tessel2_node* node);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionGetCurrentTime_fn)(
+    tessel2_connection connection, tessel2_time* time);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetName_fn)(tessel2_node node, tessel2_string* name);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetNumNodes_fn)(tessel2_node node, uint32_t* count);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetNode_fn)(tessel2_node node, uint32_t index, tessel2_node* child);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetNumTags_fn)(tessel2_node node, uint32_t* count);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetTag_fn)(tessel2_node node, uint32_t index, tessel2_tag* tag);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetBatchTimes_fn)(
+    tessel2_node node, const char* batch, tessel2_time time, tessel2_time* start, tessel2_time* end);
+typedef tessel2_status (TESSEL2_CALL *tessel2_nodeGetActiveBatches_fn)(
+    tessel2_node node, tessel2_time from, tessel2_time to, tessel2_vector* batches);
+typedef tessel2_status (TESSEL2_CALL *tessel2_tagGetName_fn)(tessel2_tag tag, tessel2_string* name);
+typedef tessel2_status (TESSEL2_CALL *tessel2_tagGetUpdateTime_fn)(tessel2_tag tag, tessel2_time* time);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionReadCurrentData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_vector* values);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionReadHistoricalData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time time, tessel2_vector* rows);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionReadHistoricalDataEx_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time start, tessel2_time interval,
+    uint32_t rowCount, tessel2_vector* rows);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionReadBatchData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, const char* batch, tessel2_vector* values);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionReadBatchDataEx_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, const char* batch, tessel2_time time,
+    tessel2_vector* values);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionReadDiscreteData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, const char* batch, tessel2_time time,
+    tessel2_vector* vectors);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionWriteHistoricalData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time time, tessel2_vector row);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionWriteHistoricalDataEx_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, tessel2_time start, tessel2_time interval,
+    uint32_t rowCount, const tessel2_vector* rows);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionWriteBatchData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, const char* batch, tessel2_vector values);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionWriteBatchDataEx_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, const char* batch, tessel2_time time,
+    tessel2_vector values);
+typedef tessel2_status (TESSEL2_CALL *tessel2_connectionWriteDiscreteData_fn)(
+    tessel2_connection connection, const tessel2_tag* tags, uint32_t count, const char* batch, tessel2_time time,
+    const tessel2_vector* vectors);
+typedef tessel2_status (TESSEL2_CALL *tessel2_stringCreate_fn)(const char* text, tessel2_string* string);
+typedef tessel2_status (TESSEL2_CALL *tessel2_stringCopy_fn)(tessel2_string string, char* buffer, uint32_t* size);
+typedef tessel2_status (TESSEL2_CALL *tessel2_stringFree_fn)(tessel2_string string);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorCreate_fn)(uint32_t length, tessel2_vector* vector);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorFree_fn)(tessel2_vector vector);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorGetLength_fn)(tessel2_vector vector, uint32_t* length);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorGetType_fn)(
+    tessel2_vector vector, uint32_t index, tessel2_value_type* type);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorGetFloat_fn)(tessel2_vector vector, uint32_t index, float* value);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorGetString_fn)(
+    tessel2_vector vector, uint32_t index, tessel2_string* string);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorSetFloat_fn)(tessel2_vector vector, uint32_t index, float value);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorSetString_fn)(
+    tessel2_vector vector, uint32_t index, const char* text);
+typedef tessel2_status (TESSEL2_CALL *tessel2_vectorSetNull_fn)(tessel2_vector vector, uint32_t index);
+
+/* ---------------------------------------------------------------------------
+ * Version
+ *
+ * The version of this interface and of the library built with it. The build
+ * takes its version from these three lines; TESSEL2_VERSION is
+ * major * 1000000 + minor * 1000 + patch, for comparisons in #if.
+ * ------------------------------------------------------------------------- */
+
+#define TESSEL2_VERSION_MAJOR 0
+#define TESSEL2_VERSION_MINOR 1
+#define TESSEL2_VERSION_PATCH 0
+
+#define TESSEL2_VERSION (TESSEL2_VERSION_MAJOR * 1000000L + TESSEL2_VERSION_MINOR * 1000L + TESSEL2_VERSION_PATCH)
+
+#define TESSEL2_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define TESSEL2_VERSION_TEXT(major, minor, patch) TESSEL2_VERSION_TEXT_(major, minor, patch)
+/* "major.minor.patch", for example "0.1.0". */
+#define TESSEL2_VERSION_STRING TESSEL2_VERSION_TEXT(TESSEL2_VERSION_MAJOR, TESSEL2_VERSION_MINOR, TESSEL2_VERSION_PATCH)
 
 #ifdef __cplusplus
 }
