@@ -40,7 +40,10 @@
  *  - Failures of the work beneath a function are caught; the function writes
  *    one line "<function>: Operation failed." to the default log file
  *    (VerdantaTesselLog.log in the adapter's data folder) and returns
- *    TESSEL2_FAILED. No failure leaves a function in any other way.
+ *    TESSEL2_FAILED. tessel2_connectionOpen writes "tessel2_connectionOpen:
+ *    Operation failed with unknown error." instead, and a plain form that
+ *    fails through its Ex form writes the Ex form's line. No failure leaves
+ *    a function in any other way, a failed allocation included.
  *  - The adapter starts no thread. Nothing guards one connection, or one
  *    string or vector handle, against calls from two threads at once; calls
  *    on distinct handles may run on any threads concurrently. A call that
