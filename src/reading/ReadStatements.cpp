@@ -13,12 +13,13 @@ namespace tessel {
 
 namespace {
 
-// "N_PARAM('a'),N_PARAM('b')" for the entries, and the last name.
+// "N_PARAM('a'),N_PARAM('b')" for the entries, and the last name. The comma
+// goes between every two columns, whatever their names (an empty one too).
 std::string NumericColumns(const TagEntries& numericEntries, std::string& lastName)
 {
     std::string columns;
     for (const TagEntry& entry : numericEntries) {
-        if (!lastName.empty()) {
+        if (!columns.empty()) {
             columns += ",";
         }
         lastName = NameOf(entry);

@@ -17,6 +17,15 @@ using ::testing::HasSubstr;
 
 const Cell kEmpty;
 
+// Empties the scratch source and fills it with `rows` (SQL).
+void FillScratch(const std::string& rows)
+{
+    BrowseSite::Execute("Scratch", "DELETE FROM AG_MANIFEST; DELETE FROM AG_PARAMETER_PROPERTIES; "
+                                   "DELETE FROM AG_PS_PROPERTIES; DELETE FROM AG_C_DATA; DELETE FROM AG_D_DATA; "
+                                   "DELETE FROM AG_R_DATA;" +
+                                       rows);
+}
+
 class Read : public HostTest {
 protected:
     void SetUp() override { connection_ = Open("Plant", "Plant"); }
@@ -95,6 +104,35 @@ TEST_F(Read, CurrentTextsDatesAndDiscreteValues)
                                  "AG_PATH='P1');\n"));
     EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM('Seed') FROM AG_D_DATA WHERE AG_PATH='P1' AND PS_DATE=(SELECT "
                                  "MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='P1');\n"));
+}
+
+TEST_F(Read, ATagWithAnEmptyNameIsAColumnOfItsOwn)
+{
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('U', 1, 1), ('V', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('U', '', 'double', 'C', 'G'), ('U', 'T1', 'double', 'C', 'G'),
+          ('V', '', 'double', 'D', NULL), ('V', 'Dose', 'double', 'D', NULL);
+        INSERT INTO AG_PS_PROPERTIES (AG_PATH, PS_NAME, PS_DATE) VALUES ('V', 'B1', '2024-03-01 08:00:00');
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES
+          ('U', '', '2024-03-01 08:00:00', 7.5), ('U', 'T1', '2024-03-01 08:00:00', 1.5);
+        INSERT INTO AG_D_DATA (AG_PATH, PARAMETER, PS_NAME, PS_DATE, DATE_VALUE, NUMBER_VALUE) VALUES
+          ('U', 'T1_End Timestamp', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:00:00', NULL),
+          ('V', '', 'B1', '2024-03-01 08:00:00', NULL, 4.0),
+          ('V', 'Dose', 'B1', '2024-03-01 08:00:00', NULL, 2.5);)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    const std::vector<tessel2_tag> tags = {HostTest::TagOf(scratch, "U", ""), HostTest::TagOf(scratch, "U", "T1"),
+                                           HostTest::TagOf(scratch, "V", ""), HostTest::TagOf(scratch, "V", "Dose")};
+    BrowseSite::TakeTrace();
+    tessel2_vector vector = 0;
+    ASSERT_EQ(readCurrent(scratch, tags.data(), 4, &vector), TESSEL2_OK);
+    EXPECT_THAT(TakeCells(vector), ElementsAre(7.5f, 1.5f, 4.0f, 2.5f));
+    const std::string trace = BrowseSite::TakeTrace();
+    EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM(''),N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='U' AND "
+                                 "PARAMETER='T1' AND TIME=(SELECT MAX(DATE_VALUE) FROM AG_D_DATA WHERE AG_PATH='U' "
+                                 "AND PARAMETER='T1_End Timestamp');\n"));
+    EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM(''),N_PARAM('Dose') FROM AG_D_DATA WHERE AG_PATH='V' AND "
+                                 "PS_DATE=(SELECT MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='V');\n"));
 }
 
 TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)
