@@ -28,6 +28,18 @@ std::string NumericColumns(const TagEntries& numericEntries, std::string& lastNa
     return columns;
 }
 
+// The AG_D_DATA column that holds a discrete or replicate tag's value: the
+// current, batch and historical reads all take the same one.
+const char* ValueColumnOf(const TagEntry& entry)
+{
+    switch (entry.tag->DataType()) {
+    case TagDataType::Double: return "NUMBER_VALUE";
+    case TagDataType::Date: return "DATE_VALUE";
+    case TagDataType::String: break;
+    }
+    return "TEXT_VALUE";
+}
+
 }  // namespace
 
 void SplitNumericEntries(const TagEntries& entries, TagEntries& numeric, TagEntries& text)
@@ -67,7 +79,7 @@ std::string CurrentTextStatement(const OffsetGroup& group, const TagEntry& entry
                 PathOf(group) % NameOf(entry))
             .str();
     }
-    const char* column = entry.tag->DataType() == TagDataType::String ? "TEXT_VALUE" : "DATE_VALUE";
+    const char* column = ValueColumnOf(entry);
     return (boost::format("SELECT %1% FROM AG_D_DATA WHERE AG_PATH='%2%' AND PARAMETER='%3%' AND "
                           "PS_DATE=(SELECT MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='%2%');") %
             column % PathOf(group) % NameOf(entry))
@@ -108,7 +120,7 @@ HistoricalStatements ContinuousTextHistoricalStatements(const OffsetGroup& group
 HistoricalStatements DiscreteHistoricalStatements(const OffsetGroup& group, const TagEntry& entry,
                                                   const std::string& startText, const std::string& endText)
 {
-    const char* value = entry.tag->DataType() == TagDataType::Double ? "NUMBER_VALUE" : "TEXT_VALUE";
+    const char* value = ValueColumnOf(entry);
     const std::string from = "FROM SCHEMA.OAUSER.AG_D_DATA a, SCHEMA.OAUSER.AG_D_DATA b ";
     const std::string where = (boost::format("WHERE a.AG_PATH='%1%' AND b.PARAMETER='%2%' AND a.AG_PATH=b.AG_PATH AND "
                                              "a.PS_NAME=b.PS_NAME ") %

@@ -135,6 +135,53 @@ TEST_F(Read, ATagWithAnEmptyNameIsAColumnOfItsOwn)
                                  "PS_DATE=(SELECT MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='V');\n"));
 }
 
+TEST_F(Read, DiscreteAndReplicateTagsOnAGridCarryTheirBatchValuesForward)
+{
+    // Date parameters hold their value in DATE_VALUE alone, as the server
+    // keeps them. Every date value of a batch times its values: B1 from
+    // 08:00, B2 from 08:05 (the harvest dates lie outside the window).
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('U', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('U', 'Start', 'date', 'D', NULL), ('U', 'End', 'date', 'D', NULL), ('U', 'Harvest', 'date', 'D', NULL),
+          ('U', 'Op', 'string', 'D', NULL), ('U', 'Dose', 'double', 'D', NULL), ('U', 'Rep', 'double', 'R', NULL);
+        INSERT INTO AG_PS_PROPERTIES (AG_PATH, PS_NAME, PS_DATE) VALUES
+          ('U', 'B1', '2024-03-01 08:00:00'), ('U', 'B2', '2024-03-01 08:05:00');
+        INSERT INTO AG_D_DATA (AG_PATH, PARAMETER, PS_NAME, PS_DATE, DATE_VALUE, NUMBER_VALUE, TEXT_VALUE) VALUES
+          ('U', 'Start', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:00:00', NULL, NULL),
+          ('U', 'End', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:03:00', NULL, NULL),
+          ('U', 'Harvest', 'B1', '2024-03-01 08:00:00', '2024-03-02 10:00:00', NULL, NULL),
+          ('U', 'Op', 'B1', '2024-03-01 08:00:00', NULL, NULL, 'Ann'),
+          ('U', 'Dose', 'B1', '2024-03-01 08:00:00', NULL, 3.25, NULL),
+          ('U', 'Rep', 'B1', '2024-03-01 08:00:00', NULL, 4.0, NULL),
+          ('U', 'Start', 'B2', '2024-03-01 08:05:00', '2024-03-01 08:05:00', NULL, NULL),
+          ('U', 'End', 'B2', '2024-03-01 08:05:00', NULL, NULL, NULL),
+          ('U', 'Harvest', 'B2', '2024-03-01 08:05:00', '2024-03-03 11:30:00', NULL, NULL),
+          ('U', 'Op', 'B2', '2024-03-01 08:05:00', NULL, NULL, 'Bo'),
+          ('U', 'Dose', 'B2', '2024-03-01 08:05:00', NULL, NULL, NULL),
+          ('U', 'Rep', 'B2', '2024-03-01 08:05:00', NULL, 9.5, NULL);)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    std::vector<tessel2_tag> tags;
+    for (const char* name : {"Harvest", "Start", "Op", "Dose", "Rep"}) {
+        tags.push_back(HostTest::TagOf(scratch, "U", name));
+    }
+    BrowseSite::TakeTrace();
+    std::vector<tessel2_vector> rows(9, 0);
+    ASSERT_EQ(readHistoricalEx(scratch, tags.data(), 5, k0800 - 60, 60, 9, rows.data()), TESSEL2_OK);
+    const std::vector<Cell> none = {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
+    const std::vector<Cell> b1 = {"2024-03-02 10:00:00", "2024-03-01 08:00:00", "Ann", 3.25f, 4.0f};
+    const std::vector<Cell> b2 = {"2024-03-03 11:30:00", "2024-03-01 08:05:00", "Bo", kEmpty, 9.5f};
+    const std::vector<std::vector<Cell>> expected = {none, b1, b1, b1, b1, b1, b2, b2, b2};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(TakeCells(rows[i]), expected[i]) << "row " << i;
+    }
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("SELECT a.DATE_VALUE, b.DATE_VALUE FROM SCHEMA.OAUSER.AG_D_DATA a, SCHEMA.OAUSER.AG_D_DATA "
+                          "b WHERE a.AG_PATH='U' AND b.PARAMETER='Harvest' AND a.AG_PATH=b.AG_PATH AND "
+                          "a.PS_NAME=b.PS_NAME AND a.DATE_VALUE<='2024-03-01 08:08:00' AND a.DATE_VALUE>'2024-03-01 "
+                          "07:59:00' ORDER BY a.DATE_VALUE ASC;\n"));
+}
+
 TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)
 {
     const std::vector<tessel2_tag> tags = {TagOf("P1", "T1"), TagOf("P1", "T2")};
