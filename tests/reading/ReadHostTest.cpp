@@ -182,6 +182,71 @@ TEST_F(Read, DiscreteAndReplicateTagsOnAGridCarryTheirBatchValuesForward)
                           "07:59:00' ORDER BY a.DATE_VALUE ASC;\n"));
 }
 
+// A grid across the changes of daylight saving in Berlin. Stored texts of
+// the repeated autumn hour read as its first pass; a window that starts or
+// ends in the second pass still takes every text that reads as a time
+// inside it.
+TEST_F(Read, GridsAcrossTheChangesOfBerlinPlaceEveryRowByItsTime)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime takes only US daylight-saving dates from TZ";
+#endif
+    constexpr tessel2_time kAutumn = 1761436800;  // 2025-10-26 00:00:00 UTC; back at 01:00 UTC
+    constexpr tessel2_time kSpring = 1743292800;  // 2025-03-30 00:00:00 UTC; on at 01:00 UTC
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('Z', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('Z', 'Temp', 'double', 'C', 'G'), ('Z', 'State', 'string', 'C', 'G');
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE, TEXT_VALUE) VALUES
+          ('Z', 'Temp', '2025-10-26 01:40:00', 1, NULL), ('Z', 'State', '2025-10-26 01:40:00', NULL, 'a'),
+          ('Z', 'Temp', '2025-10-26 02:10:00', 2, NULL), ('Z', 'State', '2025-10-26 02:10:00', NULL, 'b'),
+          ('Z', 'Temp', '2025-10-26 02:40:00', 3, NULL), ('Z', 'State', '2025-10-26 02:40:00', NULL, 'c'),
+          ('Z', 'Temp', '2025-10-26 02:55:00', 4, NULL), ('Z', 'State', '2025-10-26 02:55:00', NULL, 'd'),
+          ('Z', 'Temp', '2025-10-26 03:10:00', 5, NULL), ('Z', 'State', '2025-10-26 03:10:00', NULL, 'e'),
+          ('Z', 'Temp', '2025-10-26 03:40:00', 6, NULL), ('Z', 'State', '2025-10-26 03:40:00', NULL, 'f'),
+          ('Z', 'Temp', '2025-03-30 01:40:00', 11, NULL), ('Z', 'State', '2025-03-30 01:40:00', NULL, 'p'),
+          ('Z', 'Temp', '2025-03-30 03:10:00', 12, NULL), ('Z', 'State', '2025-03-30 03:10:00', NULL, 'q'),
+          ('Z', 'Temp', '2025-03-30 03:40:00', 13, NULL), ('Z', 'State', '2025-03-30 03:40:00', NULL, 'r');)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    const std::vector<tessel2_tag> tags = {HostTest::TagOf(scratch, "Z", "Temp"),
+                                           HostTest::TagOf(scratch, "Z", "State")};
+    ScopedTimeZone berlin("Europe/Berlin");
+    const auto read = [&](tessel2_time start, tessel2_time interval, uint32_t points) {
+        std::vector<tessel2_vector> rows(points, 0);
+        EXPECT_EQ(readHistoricalEx(scratch, tags.data(), 2, start, interval, points, rows.data()), TESSEL2_OK);
+        std::vector<std::vector<Cell>> cells;
+        for (tessel2_vector row : rows) {
+            cells.push_back(row != 0 ? TakeCells(row) : std::vector<Cell>());
+        }
+        return cells;
+    };
+    BrowseSite::TakeTrace();
+    // 02:50 of the first pass to 02:20 of the second (00:50 to 01:20 UTC):
+    // the texts up to 02:59:59 read as times in the window.
+    EXPECT_THAT(read(kAutumn + 3000, 600, 3),
+                ElementsAre(ElementsAre(3.0f, "c"), ElementsAre(4.0f, "d"), ElementsAre(4.0f, "d")));
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("SELECT TIME,N_PARAM('Temp') FROM AG_C_DATA WHERE AG_PATH='Z' AND PARAMETER='Temp' AND "
+                          "TIME<='2025-10-26 02:59:59' AND TIME>'2025-10-26 02:50:00' ORDER BY TIME ASC;\n"));
+    // From 02:10 of the second pass (01:10 UTC): the last text before it is
+    // 02:55 of the first pass.
+    EXPECT_THAT(read(kAutumn + 4200, 1800, 3),
+                ElementsAre(ElementsAre(4.0f, "d"), ElementsAre(4.0f, "d"), ElementsAre(5.0f, "e")));
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("SELECT TOP 1 TIME,N_PARAM('Temp') FROM AG_C_DATA WHERE AG_PATH='Z' AND PARAMETER='Temp' "
+                          "AND TIME<='2025-10-26 02:59:59' ORDER BY TIME DESC;\n"));
+    // Half-hourly across the whole change, 00:30 to 02:30 UTC.
+    EXPECT_THAT(read(kAutumn + 1800, 1800, 5),
+                ElementsAre(ElementsAre(2.0f, "b"), ElementsAre(4.0f, "d"), ElementsAre(4.0f, "d"),
+                            ElementsAre(4.0f, "d"), ElementsAre(5.0f, "e")));
+    // Spring, 00:30 to 02:00 UTC: 01:40 CET, then 03:10 and 03:40 CEST.
+    EXPECT_THAT(read(kSpring + 1800, 1800, 4),
+                ElementsAre(ElementsAre(kEmpty, kEmpty), ElementsAre(11.0f, "p"), ElementsAre(12.0f, "q"),
+                            ElementsAre(13.0f, "r")));
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("TIME<='2025-03-30 04:30:00' AND TIME>'2025-03-30 01:30:00' ORDER BY TIME ASC;\n"));
+}
+
 TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)
 {
     const std::vector<tessel2_tag> tags = {TagOf("P1", "T1"), TagOf("P1", "T2")};
