@@ -62,6 +62,14 @@ bool LocalOffsetAt(Time time, std::int64_t& offset)
 // where none does (the skipped hour), the offset of the day before.
 Time LocalWallClockToTime(std::int64_t wall)
 {
+    // Mostly the zone keeps one offset over the three days: one candidate.
+    std::int64_t before = 0;
+    std::int64_t after = 0;
+    std::int64_t there = 0;
+    if (LocalOffsetAt(wall - kSecondsPerDay, before) && LocalOffsetAt(wall + kSecondsPerDay, after) &&
+        before == after && LocalOffsetAt(wall - before, there) && there == before) {
+        return wall - before;
+    }
     Time earliest = kNoTime;
     std::int64_t fallback = 0;
     bool haveFallback = false;

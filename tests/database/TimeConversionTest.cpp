@@ -84,6 +84,30 @@ TEST(TimeConversion, OnlyTimesFrom1970ToTheYear3000AreConverted)
     EXPECT_EQ(LatestLocalTextAtOrBefore(kLatestLocalTime * 4), "3001-01-01 00:59:59");
 }
 
+TEST(TimeConversion, EveryBuildReadsTheChangesOfItsZoneAlike)
+{
+    // Central European offsets with the US dates, the only daylight-saving
+    // dates the Windows C runtime takes from TZ: on 2025-11-02 02:00 goes
+    // back to 01:00, on 2025-03-09 02:00 goes on to 03:00.
+#ifdef _WIN32
+    ScopedTimeZone zone("CET-1CEST");
+#else
+    ScopedTimeZone zone("CET-1CEST,M3.2.0,M11.1.0");
+#endif
+    constexpr Time kNovember2 = 1762041600;  // 00:00:00 UTC
+    constexpr Time kMarch9 = 1741478400;
+    EXPECT_EQ(TimestampToTime(Timestamp(2025, 11, 2, 0, 30, 0), true), kNovember2 - 5400);
+    EXPECT_EQ(TimestampToTime(Timestamp(2025, 11, 2, 1, 30, 0), true), kNovember2 - 1800);  // the first pass
+    EXPECT_EQ(TimestampToTime(Timestamp(2025, 11, 2, 2, 30, 0), true), kNovember2 + 5400);
+    EXPECT_EQ(TimestampToTime(Timestamp(2025, 3, 9, 1, 30, 0), true), kMarch9 + 1800);
+    EXPECT_EQ(TimestampToTime(Timestamp(2025, 3, 9, 2, 30, 0), true), kMarch9 + 5400);  // skipped: standard time
+    EXPECT_EQ(TimestampToTime(Timestamp(2025, 3, 9, 3, 30, 0), true), kMarch9 + 5400);
+    // 00:30 UTC is 01:30 of the second pass.
+    EXPECT_EQ(LatestLocalTextAtOrBefore(kNovember2 + 1800), "2025-11-02 01:59:59");
+    EXPECT_EQ(EarliestLocalTextAtOrAfter(kNovember2 + 1800), "2025-11-02 02:00:00");
+    EXPECT_EQ(LatestLocalTextAtOrBefore(kNovember2 - 1800), "2025-11-02 01:30:00");
+}
+
 #ifndef _WIN32
 // The Windows C runtime takes only US daylight-saving dates from TZ; these
 // run where the zone database gives the real rules.
