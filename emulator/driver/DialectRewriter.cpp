@@ -3,6 +3,7 @@
 #include "OdbcError.h"
 #include "SqlColumnType.h"
 #include "SqlTokenizer.h"
+#include "TimestampLiteral.h"
 
 #include <sqlext.h>
 #include <strings.h>
@@ -15,6 +16,16 @@ namespace {
 constexpr size_t kNone = static_cast<size_t>(-1);
 
 bool IsName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName; }
+
+// `text` as an SQL string literal.
+std::string QuotedLiteral(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
 
 // Words that end a FROM item instead of naming its alias.
 bool IsClauseWord(const Token& t) {
@@ -47,6 +58,7 @@ public:
         CollapseThreePartNames();
         QuoteStringAliases();
         Index();
+        CheckTimestampLiterals();
         FindScopes();
         for (Scope& scope : scopes_) AnalyseScope(scope);
         replacement_.assign(tokens_.size(), std::string());
@@ -59,13 +71,58 @@ public:
     }
 
 private:
+    // SCHEMA.OAUSER.<table> is the server's own qualifier and names the
+    // table; a table under any other qualifier does not exist here.
     void CollapseThreePartNames() {
         for (size_t i = 0; i + 4 < tokens_.size(); ++i) {
             if (IsName(tokens_[i]) && tokens_[i + 1].IsSymbol('.') && IsName(tokens_[i + 2]) &&
                 tokens_[i + 3].IsSymbol('.') && IsName(tokens_[i + 4]) && (i == 0 || !tokens_[i - 1].IsSymbol('.'))) {
+                if (!tokens_[i].Is("SCHEMA") || !tokens_[i + 2].Is("OAUSER")) {
+                    throw OdbcError("42S02", "Base table or view not found: " + tokens_[i].text + "." +
+                                                 tokens_[i + 2].text + "." + tokens_[i + 4].text);
+                }
                 tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 4);
             }
         }
+    }
+
+    // A time literal compared with a timestamp column or d_param(...) is
+    // read as a timestamp: malformed text fails (22007), valid text is put
+    // in the stored form so that comparing texts compares times.
+    void CheckTimestampLiterals() {
+        for (size_t k = 1; k + 1 < sig_.size(); ++k) {
+            if (!IsComparison(Sig(k))) continue;
+            if (Sig(k + 1).kind == TokenKind::String && TimestampEndsAt(k - 1)) {
+                tokens_[sig_[k + 1]].text = CanonicalTimestampLiteral(Sig(k + 1).text);
+            } else if (Sig(k - 1).kind == TokenKind::String && TimestampStartsAt(k + 1)) {
+                tokens_[sig_[k - 1]].text = CanonicalTimestampLiteral(Sig(k - 1).text);
+            }
+        }
+    }
+
+    static bool IsComparison(const Token& t) {
+        if (t.kind != TokenKind::Symbol) return false;
+        return t.text == "=" || t.text == "<" || t.text == ">" || t.text == "<=" || t.text == ">=" ||
+               t.text == "<>" || t.text == "!=" || t.text == "==";
+    }
+
+    static bool IsTimestampColumn(const Token& t) { return t.Is("TIME") || t.Is("DATE_VALUE") || t.Is("PS_DATE"); }
+
+    // The operand that ends at significant position k is a timestamp: a
+    // timestamp column (qualified or not) or a d_param(...) call.
+    bool TimestampEndsAt(size_t k) const {
+        if (IsTimestampColumn(Sig(k))) return true;
+        if (!Sig(k).IsSymbol(')')) return false;
+        for (size_t j = k; j-- > 0;) {
+            if (Sig(j).IsSymbol('(') && depth_[j] == depth_[k]) return j > 0 && Sig(j - 1).Is("D_PARAM");
+        }
+        return false;
+    }
+
+    bool TimestampStartsAt(size_t k) const {
+        if (Sig(k).Is("D_PARAM")) return true;
+        if (k + 2 < sig_.size() && IsName(Sig(k)) && Sig(k + 1).IsSymbol('.')) return IsTimestampColumn(Sig(k + 2));
+        return IsTimestampColumn(Sig(k)) && !(k + 1 < sig_.size() && Sig(k + 1).IsSymbol('('));
     }
 
     void QuoteStringAliases() {
@@ -180,8 +237,12 @@ private:
                 else if (scope->table == "AG_R_DATA")
                     key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME AND " + alias + ".REPLICATE=" + o + ".REPLICATE";
                 else throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
-                text = "(SELECT " + alias + ".NUMBER_VALUE FROM " + scope->table + " " + alias + " WHERE " + alias +
-                       ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
+                // The value of the one row of that key; more than one is an
+                // error (21000), as a scalar sub-select of a server is.
+                text = "(SELECT CASE WHEN COUNT(*) > 1 THEN vem_fail('21000', " +
+                       QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") +
+                       ") ELSE MAX(" + alias + ".NUMBER_VALUE) END FROM " + scope->table + " " + alias + " WHERE " +
+                       alias + ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
             } else if (dParam) {
                 if (scope->table != "AG_C_DATA" && scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
                     throw OdbcError("42000", "d_param is not defined on table " + scope->table);

@@ -1,10 +1,14 @@
 // Turns a statement of the aggregation server's SQL dialect into SQLite SQL:
 //   SELECT TOP n ...            -> SELECT ... LIMIT n
-//   SCHEMA.OAUSER.AG_R_DATA     -> AG_R_DATA (any three-part name keeps its last part)
+//   SCHEMA.OAUSER.AG_R_DATA     -> AG_R_DATA (any other three-part name: 42S02)
 //   AS 'alias'                  -> AS "alias"
 //   N_PARAM('p')                -> the NUMBER_VALUE of parameter p in the outer row's key:
 //                                  same path and TIME (AG_C_DATA), same path and batch
-//                                  (AG_D_DATA), same path, batch and REPLICATE (AG_R_DATA)
+//                                  (AG_D_DATA), same path, batch and REPLICATE (AG_R_DATA);
+//                                  21000 when the key holds more than one such row
+//   TIME <= '...'               -> the literal checked as a timestamp (22007 when it is
+//                                  none) and written in the stored form; likewise beside
+//                                  DATE_VALUE, PS_DATE and d_param(...)
 //   d_param('p')                -> DATE_VALUE of discrete parameter p in the row's batch
 //   replicate_id('k')           -> REPLICATE_ID of the row when its REPLICATE_KEY is k
 // Everything else is passed through byte for byte; SQLite already accepts
@@ -31,7 +35,8 @@ struct RewrittenStatement {
 };
 
 // Raises OdbcError 42000 when a server function is used where it has no
-// meaning (no FROM table, or a table the function does not apply to).
+// meaning (no FROM table, or a table the function does not apply to), 42S02
+// for a table under a foreign qualifier and 22007 for a malformed time.
 RewrittenStatement RewriteDialect(const std::string& sql);
 
 }  // namespace verdanta_emulator

@@ -3,6 +3,7 @@
 #include "DriverStatement.h"
 #include "HandleTable.h"
 #include "OdbcError.h"
+#include "ServerFunctions.h"
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@ void DriverConnection::Connect(const ConnectionSettings& settings) {
     }
     // Waits out short locks of other connections (tests setting faults).
     sqlite3_busy_timeout(db.get(), 5000);
+    RegisterServerFunctions(db.get());
     auto faults = std::make_unique<FaultSwitches>(db.get());
     faults->Refresh();
     if (auto refusal = faults->Peek("refuse_connect")) {

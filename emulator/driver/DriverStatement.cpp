@@ -3,6 +3,7 @@
 #include "DriverConnection.h"
 #include "OdbcError.h"
 #include "QueryDeadline.h"
+#include "ServerFunctions.h"
 
 #include <sqlucode.h>
 
@@ -126,7 +127,12 @@ void DriverStatement::RaiseSqliteError(int rc, const QueryDeadline* deadline) co
         throw OdbcError("HY008", "Operation canceled");
     case SQLITE_CONSTRAINT: throw OdbcError("23000", "Integrity constraint violation: " + message);
     case SQLITE_READONLY: throw OdbcError("HY000", "Database is read-only: " + message);
-    default: throw OdbcError("HY000", "General error: " + message);
+    default: {
+        std::string sqlState;
+        std::string text;
+        if (ServerErrorOf(message, sqlState, text)) throw OdbcError(sqlState, text);
+        throw OdbcError("HY000", "General error: " + message);
+    }
     }
 }
 

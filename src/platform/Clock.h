@@ -21,8 +21,4 @@ bool ToLocalCalendar(std::int64_t seconds, std::tm& calendar);
 // out-of-range fields. -1 when the result cannot be represented.
 std::int64_t UtcCalendarToSeconds(std::tm calendar);
 
-// Reads a calendar time as local time (tm_isdst as given, -1 lets the system
-// decide) and returns seconds since 1970; -1 when it cannot be represented.
-std::int64_t LocalCalendarToSeconds(std::tm calendar);
-
 }  // namespace tessel::platform

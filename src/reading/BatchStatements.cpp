@@ -82,9 +82,9 @@ std::string ActiveBatchesStatement(const std::string& path, const std::string& s
     return "SELECT PS_NAME AS 'BATCH_ID'," + (boost::format(" d_param('%1%') AS 'Start_Time',") % start).str() +
            (boost::format(" d_param('%1%') AS 'End_Time' FROM ag_d_data") % stop).str() +
            (boost::format(" WHERE AG_PATH='%1%'") % EscapeSqlLiteral(path)).str() +
-           (boost::format(" AND d_param('%1%') <= '%2%'") % start % FormatLocalTime(to)).str() +
+           (boost::format(" AND d_param('%1%') <= '%2%'") % start % LatestLocalTextAtOrBefore(to)).str() +
            (boost::format(" AND (d_param('%1%') IS NULL") % stop).str() +
-           (boost::format(" OR d_param('%1%') >= '%2%')") % stop % FormatLocalTime(from)).str() + ";";
+           (boost::format(" OR d_param('%1%') >= '%2%')") % stop % EarliestLocalTextAtOrAfter(from)).str() + ";";
 }
 
 }  // namespace tessel

@@ -28,7 +28,8 @@ std::string BatchTimesStatement(const std::string& batch, const std::string& pat
                                 const std::string& stopField);
 
 // The batches of an AG path that started at or before `to` and have not
-// ended, or ended at or after `from`.
+// ended, or ended at or after `from`; the bounds are the stored texts that
+// read as those times (LatestLocalTextAtOrBefore, EarliestLocalTextAtOrAfter).
 std::string ActiveBatchesStatement(const std::string& path, const std::string& startField,
                                    const std::string& stopField, Time from, Time to);
 

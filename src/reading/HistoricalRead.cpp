@@ -37,8 +37,12 @@ void OffsetGroup::ReadHistoricalData(ResultMatrix& matrix, const TagEntries& ent
         if (!connection.OpenDatabase() || entries.empty()) {
             return;
         }
-        const std::string startText = FormatLocalTime(start);
-        const std::string endText = FormatLocalTime(start + static_cast<Time>(rowCount) * interval);
+        // The stored texts of the window: those that read as times after the
+        // start and up to its end. Outside a repeated hour these are the two
+        // times' own texts; in one, the texts of both passes are covered, and
+        // the fetch places each row by the time its text reads as.
+        const std::string startText = LatestLocalTextAtOrBefore(start);
+        const std::string endText = LatestLocalTextAtOrBefore(start + static_cast<Time>(rowCount) * interval);
         if (!name_.empty()) {
             TagEntries numeric;
             TagEntries text;

@@ -13,18 +13,31 @@ namespace tessel {
 
 namespace {
 
-// "N_PARAM('a'),N_PARAM('b')" for the entries, and the last name.
+// "N_PARAM('a'),N_PARAM('b')" for the entries, and the last name. The comma
+// goes between every two columns, whatever their names (an empty one too).
 std::string NumericColumns(const TagEntries& numericEntries, std::string& lastName)
 {
     std::string columns;
     for (const TagEntry& entry : numericEntries) {
-        if (!lastName.empty()) {
+        if (!columns.empty()) {
             columns += ",";
         }
         lastName = NameOf(entry);
         columns += (boost::format("N_PARAM('%1%')") % lastName).str();
     }
     return columns;
+}
+
+// The AG_D_DATA column that holds a discrete or replicate tag's value: the
+// current, batch and historical reads all take the same one.
+const char* ValueColumnOf(const TagEntry& entry)
+{
+    switch (entry.tag->DataType()) {
+    case TagDataType::Double: return "NUMBER_VALUE";
+    case TagDataType::Date: return "DATE_VALUE";
+    case TagDataType::String: break;
+    }
+    return "TEXT_VALUE";
 }
 
 }  // namespace
@@ -66,7 +79,7 @@ std::string CurrentTextStatement(const OffsetGroup& group, const TagEntry& entry
                 PathOf(group) % NameOf(entry))
             .str();
     }
-    const char* column = entry.tag->DataType() == TagDataType::String ? "TEXT_VALUE" : "DATE_VALUE";
+    const char* column = ValueColumnOf(entry);
     return (boost::format("SELECT %1% FROM AG_D_DATA WHERE AG_PATH='%2%' AND PARAMETER='%3%' AND "
                           "PS_DATE=(SELECT MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='%2%');") %
             column % PathOf(group) % NameOf(entry))
@@ -107,7 +120,7 @@ HistoricalStatements ContinuousTextHistoricalStatements(const OffsetGroup& group
 HistoricalStatements DiscreteHistoricalStatements(const OffsetGroup& group, const TagEntry& entry,
                                                   const std::string& startText, const std::string& endText)
 {
-    const char* value = entry.tag->DataType() == TagDataType::Double ? "NUMBER_VALUE" : "TEXT_VALUE";
+    const char* value = ValueColumnOf(entry);
     const std::string from = "FROM SCHEMA.OAUSER.AG_D_DATA a, SCHEMA.OAUSER.AG_D_DATA b ";
     const std::string where = (boost::format("WHERE a.AG_PATH='%1%' AND b.PARAMETER='%2%' AND a.AG_PATH=b.AG_PATH AND "
                                              "a.PS_NAME=b.PS_NAME ") %

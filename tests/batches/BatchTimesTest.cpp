@@ -214,4 +214,59 @@ TEST_F(BatchTimes, TheClockCallsAnswerWithTheCurrentTime)
     EXPECT_EQ(BrowseSite::TakeTrace(), "");
 }
 
+// In a zone with daylight saving, stored wall-clock texts read the same
+// whatever was read before: a text of the repeated autumn hour is its first
+// pass, and a window in the second pass takes the batches whose texts read
+// as times inside it.
+TEST_F(BatchTimes, TimesAroundTheChangesOfBerlinReadTheSameInEveryCall)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime takes only US daylight-saving dates from TZ";
+#endif
+    constexpr tessel2_time kAutumn = 1761436800;  // 2025-10-26 00:00:00 UTC; back at 01:00 UTC
+    constexpr tessel2_time kSpring = 1743292800;  // 2025-03-30 00:00:00 UTC; on at 01:00 UTC
+    BrowseSite::Execute("Scratch", R"(
+        DELETE FROM AG_MANIFEST; DELETE FROM AG_PARAMETER_PROPERTIES; DELETE FROM AG_PS_PROPERTIES;
+        DELETE FROM AG_C_DATA; DELETE FROM AG_D_DATA; DELETE FROM AG_R_DATA;
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('Z', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('Z', 'Start', 'date', 'D', NULL), ('Z', 'End', 'date', 'D', NULL);
+        INSERT INTO AG_D_DATA (AG_PATH, PARAMETER, PS_NAME, PS_DATE, DATE_VALUE) VALUES
+          ('Z', 'Start', 'A', '2025-10-26 02:20:00', '2025-10-26 02:20:00'),
+          ('Z', 'End', 'A', '2025-10-26 02:20:00', '2025-10-26 03:30:00'),
+          ('Z', 'Start', 'E', '2025-10-26 01:30:00', '2025-10-26 01:30:00'),
+          ('Z', 'End', 'E', '2025-10-26 01:30:00', '2025-10-26 02:50:00'),
+          ('Z', 'Start', 'L', '2025-10-26 02:55:00', '2025-10-26 02:55:00'),
+          ('Z', 'End', 'L', '2025-10-26 02:55:00', NULL),
+          ('Z', 'Start', 'S', '2025-03-30 01:50:00', '2025-03-30 01:50:00'),
+          ('Z', 'End', 'S', '2025-03-30 01:50:00', '2025-03-30 03:10:00');)");
+    const tessel2_connection connection =
+        Open("Scratch", "Scratch",
+             "    <setting key=\"StartTimeField\" value=\"Start\" />\n"
+             "    <setting key=\"StopTimeField\" value=\"End\" />\n");
+    const tessel2_node zone = NodeOf(connection, "Z");
+    ScopedTimeZone berlin("Europe/Berlin");
+
+    // A started at 02:20 of the first pass (00:20 UTC) and ended at 03:30
+    // (02:30 UTC); E ended at 02:50 of the first pass (00:50 UTC).
+    const std::string a = BatchCell("A", kAutumn + 1200, kAutumn + 9000);
+    for (int round = 0; round < 2; ++round) {
+        // The window 02:40 to 02:50 of the second pass (01:40 to 01:50 UTC):
+        // A and the running L (from 02:55 of the first pass) are active; E
+        // ended before it.
+        EXPECT_THAT(Active(zone, kAutumn + 6000, kAutumn + 6600),
+                    ::testing::UnorderedElementsAre(a, BatchCell("L", kAutumn + 3300, -1)));
+        const Times times = TimesOf(zone, "A");
+        EXPECT_EQ(times.start, kAutumn + 1200);
+        EXPECT_EQ(times.end, kAutumn + 9000);
+        // Spring: 01:50 CET to 03:10 CEST.
+        EXPECT_THAT(Active(zone, kSpring + 3000, kSpring + 3600),
+                    ElementsAre(BatchCell("S", kSpring + 3000, kSpring + 4200)));
+        EXPECT_EQ(TimesOf(zone, "E").end, kAutumn + 3000);
+    }
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                ::testing::HasSubstr("AND d_param('Start') <= '2025-10-26 02:59:59' AND (d_param('End') IS NULL OR "
+                                     "d_param('End') >= '2025-10-26 03:00:00');\n"));
+}
+
 }  // namespace

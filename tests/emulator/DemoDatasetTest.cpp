@@ -99,5 +99,19 @@ TEST_F(DemoDataset, ReplicateGroupsAverageInSampleOrder) {
     }
 }
 
+TEST_F(DemoDataset, EveryNParamKeyHoldsOneRowOfItsParameter) {
+    // The emulator refuses an N_PARAM whose key holds two rows, as a server
+    // does: the demo must never have such a key.
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM (SELECT 1 FROM AG_C_DATA GROUP BY AG_PATH, PARAMETER, TIME "
+                    "HAVING COUNT(*) > 1)"),
+              std::vector<Row>{{"0"}});
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM (SELECT 1 FROM AG_D_DATA GROUP BY AG_PATH, PS_NAME, PARAMETER "
+                    "HAVING COUNT(*) > 1)"),
+              std::vector<Row>{{"0"}});
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM (SELECT 1 FROM AG_R_DATA GROUP BY AG_PATH, PS_NAME, REPLICATE, PARAMETER "
+                    "HAVING COUNT(*) > 1)"),
+              std::vector<Row>{{"0"}});
+}
+
 }  // namespace
 }  // namespace emulator_test

@@ -228,5 +228,102 @@ TEST_P(QueryShapes, ScansNoWholeTable) {
 INSTANTIATE_TEST_SUITE_P(AdapterStatements, QueryShapes, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
+// Where a server refuses a statement, so does the emulator: a time that is
+// no timestamp, a table under a foreign qualifier, an N_PARAM whose key
+// holds two rows of its parameter.
+struct RefusalCase {
+    const char* name;
+    const char* sql;
+    const char* sqlState;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
+
+const char kStrictRows[] = R"(
+    INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES
+      ('P9', 'Twice', '2024-03-01 08:00:00', 1.0), ('P9', 'Twice', '2024-03-01 08:00:00', 2.0),
+      ('P9', 'Once', '2024-03-01 08:00:00', 3.0), ('P9', 'Once', '2024-03-01 08:05:00', 4.0);
+    INSERT INTO AG_D_DATA (AG_PATH, PARAMETER, PS_NAME, PS_DATE, DATE_VALUE, NUMBER_VALUE) VALUES
+      ('P9', 'Start', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:00:00', NULL),
+      ('P9', 'Dose', 'B1', '2024-03-01 08:00:00', NULL, 1.5),
+      ('P9', 'Dose', 'B1', '2024-03-01 08:00:00', NULL, 2.5);)";
+
+const RefusalCase kRefusals[] = {
+    {"EmptyTime",
+     "SELECT TIME,N_PARAM('Once') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND TIME<='' AND "
+     "TIME>'2024-03-01 07:00:00' ORDER BY TIME ASC;",
+     "22007"},
+    {"HourOfOneDigit",
+     "SELECT TOP 1 TIME,N_PARAM('Once') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND "
+     "TIME<='2024-03-01 8:00:00' ORDER BY TIME DESC;",
+     "22007"},
+    {"NoSuchDay",
+     "SELECT TOP 1 a.DATE_VALUE, b.NUMBER_VALUE FROM SCHEMA.OAUSER.AG_D_DATA a, SCHEMA.OAUSER.AG_D_DATA b WHERE "
+     "a.AG_PATH='P9' AND b.PARAMETER='Start' AND a.AG_PATH=b.AG_PATH AND a.PS_NAME=b.PS_NAME AND "
+     "a.DATE_VALUE<='2024-02-30 08:00:00' ORDER BY a.DATE_VALUE DESC;",
+     "22007"},
+    {"TextBesideDParam",
+     "SELECT PS_NAME AS 'BATCH_ID' FROM ag_d_data WHERE AG_PATH='P9' AND d_param('Start') <= 'today';", "22007"},
+    {"LiteralOnTheLeft", "SELECT TIME FROM AG_C_DATA WHERE AG_PATH='P9' AND '2024-03-01T08:00:00' < TIME;", "22007"},
+    {"ForeignSchema", "SELECT AG_R_DATA.NUMBER_VALUE FROM OTHER.OAUSER.AG_R_DATA WHERE AG_PATH='P9';", "42S02"},
+    {"ForeignOwner",
+     "SELECT TOP 1 a.DATE_VALUE FROM SCHEMA.DBO.AG_D_DATA a WHERE a.AG_PATH='P9' ORDER BY a.DATE_VALUE DESC;",
+     "42S02"},
+    {"TwoRowsForContinuousNParam",
+     "SELECT N_PARAM('Twice') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND TIME=(SELECT "
+     "MAX(DATE_VALUE) FROM AG_D_DATA WHERE AG_PATH='P9' AND PARAMETER='Start');",
+     "21000"},
+    {"TwoRowsForDiscreteNParam", "SELECT PS_DATE  , N_PARAM('Dose') FROM AG_D_DATA WHERE AG_PATH='P9' AND PS_NAME='B1';",
+     "21000"},
+};
+
+class StrictServer : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    static void SetUpTestSuite() {
+        EmulatorSite& site = EmulatorSite::Create();
+        site.Register({{"EmuStrict", site.MakeDatabase("strict.db", kStrictRows), ""}});
+    }
+    static void TearDownTestSuite() { EmulatorSite::Destroy(); }
+
+    void SetUp() override { connection_.Open("DSN=EmuStrict"); }
+
+    OdbcConnection connection_;
+};
+
+TEST_P(StrictServer, RefusesWithTheServersState) {
+    OdbcStatement statement(connection_);
+    EXPECT_EQ(statement.ExecDirect(GetParam().sql), SQL_ERROR);
+    EXPECT_EQ(statement.Diagnostic().substr(0, 5), GetParam().sqlState) << statement.Diagnostic();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, StrictServer, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The forms a server takes as timestamps are compared as times, whatever
+// their spelling, and its own qualifier names its tables.
+TEST(StrictServerAccepts, DatesFractionsAndItsOwnQualifier) {
+    EmulatorSite& site = EmulatorSite::Create();
+    site.Register({{"EmuAccepts", site.MakeDatabase("accepts.db", kStrictRows), ""}});
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=EmuAccepts");
+        OdbcStatement statement(connection);
+        const Row at0805 = {"2024-03-01 08:05:00"};
+        EXPECT_EQ(statement.Query("SELECT TIME FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND "
+                                  "TIME>='2024-03-01 08:05:00.000';"),
+                  std::vector<Row>{at0805});
+        EXPECT_EQ(statement.Query("SELECT TIME FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND "
+                                  "TIME>'2024-03-01 08:04:59.5' AND TIME<'2024-03-02';"),
+                  std::vector<Row>{at0805});
+        EXPECT_EQ(statement.Query("SELECT NUMBER_VALUE FROM schema.oauser.AG_C_DATA WHERE AG_PATH='P9' AND "
+                                  "PARAMETER='Once' AND TIME<='2024-03-01 08:00:00';"),
+                  std::vector<Row>{{"3"}});
+        // One row of the parameter per key is no ambiguity.
+        EXPECT_EQ(statement.Query("SELECT N_PARAM('Once') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Twice';"),
+                  (std::vector<Row>{{"3"}, {"3"}}));
+    }
+    EmulatorSite::Destroy();
+}
+
 }  // namespace
 }  // namespace emulator_test

@@ -12,7 +12,7 @@ namespace tessel::testing {
 
 namespace {
 
-const char* const kSchemaSources[] = {"Manifest", "Configured", "Empty", "Quote", "Faults"};
+const char* const kSchemaSources[] = {"Manifest", "Configured", "Empty", "Quote", "Faults", "Scratch"};
 
 std::map<std::string, std::string>& Databases()
 {

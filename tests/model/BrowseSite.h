@@ -12,8 +12,9 @@ namespace tessel::testing {
 
 class BrowseSite : public ::testing::Environment {
 public:
-    // Sources: "Manifest", "Configured", "Empty", "Quote", "Faults" (schema
-    // only) and "Plant" (the small plant dataset). All of them trace.
+    // Sources: "Manifest", "Configured", "Empty", "Quote", "Faults",
+    // "Scratch" (schema only; a test that fills one clears it first) and
+    // "Plant" (the small plant dataset). All of them trace.
     void SetUp() override;
     void TearDown() override;
 

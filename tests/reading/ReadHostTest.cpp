@@ -17,6 +17,15 @@ using ::testing::HasSubstr;
 
 const Cell kEmpty;
 
+// Empties the scratch source and fills it with `rows` (SQL).
+void FillScratch(const std::string& rows)
+{
+    BrowseSite::Execute("Scratch", "DELETE FROM AG_MANIFEST; DELETE FROM AG_PARAMETER_PROPERTIES; "
+                                   "DELETE FROM AG_PS_PROPERTIES; DELETE FROM AG_C_DATA; DELETE FROM AG_D_DATA; "
+                                   "DELETE FROM AG_R_DATA;" +
+                                       rows);
+}
+
 class Read : public HostTest {
 protected:
     void SetUp() override { connection_ = Open("Plant", "Plant"); }
@@ -95,6 +104,147 @@ TEST_F(Read, CurrentTextsDatesAndDiscreteValues)
                                  "AG_PATH='P1');\n"));
     EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM('Seed') FROM AG_D_DATA WHERE AG_PATH='P1' AND PS_DATE=(SELECT "
                                  "MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='P1');\n"));
+}
+
+TEST_F(Read, ATagWithAnEmptyNameIsAColumnOfItsOwn)
+{
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('U', 1, 1), ('V', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('U', '', 'double', 'C', 'G'), ('U', 'T1', 'double', 'C', 'G'),
+          ('V', '', 'double', 'D', NULL), ('V', 'Dose', 'double', 'D', NULL);
+        INSERT INTO AG_PS_PROPERTIES (AG_PATH, PS_NAME, PS_DATE) VALUES ('V', 'B1', '2024-03-01 08:00:00');
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES
+          ('U', '', '2024-03-01 08:00:00', 7.5), ('U', 'T1', '2024-03-01 08:00:00', 1.5);
+        INSERT INTO AG_D_DATA (AG_PATH, PARAMETER, PS_NAME, PS_DATE, DATE_VALUE, NUMBER_VALUE) VALUES
+          ('U', 'T1_End Timestamp', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:00:00', NULL),
+          ('V', '', 'B1', '2024-03-01 08:00:00', NULL, 4.0),
+          ('V', 'Dose', 'B1', '2024-03-01 08:00:00', NULL, 2.5);)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    const std::vector<tessel2_tag> tags = {HostTest::TagOf(scratch, "U", ""), HostTest::TagOf(scratch, "U", "T1"),
+                                           HostTest::TagOf(scratch, "V", ""), HostTest::TagOf(scratch, "V", "Dose")};
+    BrowseSite::TakeTrace();
+    tessel2_vector vector = 0;
+    ASSERT_EQ(readCurrent(scratch, tags.data(), 4, &vector), TESSEL2_OK);
+    EXPECT_THAT(TakeCells(vector), ElementsAre(7.5f, 1.5f, 4.0f, 2.5f));
+    const std::string trace = BrowseSite::TakeTrace();
+    EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM(''),N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='U' AND "
+                                 "PARAMETER='T1' AND TIME=(SELECT MAX(DATE_VALUE) FROM AG_D_DATA WHERE AG_PATH='U' "
+                                 "AND PARAMETER='T1_End Timestamp');\n"));
+    EXPECT_THAT(trace, HasSubstr("SELECT N_PARAM(''),N_PARAM('Dose') FROM AG_D_DATA WHERE AG_PATH='V' AND "
+                                 "PS_DATE=(SELECT MAX(PS_DATE) FROM AG_PS_PROPERTIES WHERE AG_PATH='V');\n"));
+}
+
+TEST_F(Read, DiscreteAndReplicateTagsOnAGridCarryTheirBatchValuesForward)
+{
+    // Date parameters hold their value in DATE_VALUE alone, as the server
+    // keeps them. Every date value of a batch times its values: B1 from
+    // 08:00, B2 from 08:05 (the harvest dates lie outside the window).
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('U', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('U', 'Start', 'date', 'D', NULL), ('U', 'End', 'date', 'D', NULL), ('U', 'Harvest', 'date', 'D', NULL),
+          ('U', 'Op', 'string', 'D', NULL), ('U', 'Dose', 'double', 'D', NULL), ('U', 'Rep', 'double', 'R', NULL);
+        INSERT INTO AG_PS_PROPERTIES (AG_PATH, PS_NAME, PS_DATE) VALUES
+          ('U', 'B1', '2024-03-01 08:00:00'), ('U', 'B2', '2024-03-01 08:05:00');
+        INSERT INTO AG_D_DATA (AG_PATH, PARAMETER, PS_NAME, PS_DATE, DATE_VALUE, NUMBER_VALUE, TEXT_VALUE) VALUES
+          ('U', 'Start', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:00:00', NULL, NULL),
+          ('U', 'End', 'B1', '2024-03-01 08:00:00', '2024-03-01 08:03:00', NULL, NULL),
+          ('U', 'Harvest', 'B1', '2024-03-01 08:00:00', '2024-03-02 10:00:00', NULL, NULL),
+          ('U', 'Op', 'B1', '2024-03-01 08:00:00', NULL, NULL, 'Ann'),
+          ('U', 'Dose', 'B1', '2024-03-01 08:00:00', NULL, 3.25, NULL),
+          ('U', 'Rep', 'B1', '2024-03-01 08:00:00', NULL, 4.0, NULL),
+          ('U', 'Start', 'B2', '2024-03-01 08:05:00', '2024-03-01 08:05:00', NULL, NULL),
+          ('U', 'End', 'B2', '2024-03-01 08:05:00', NULL, NULL, NULL),
+          ('U', 'Harvest', 'B2', '2024-03-01 08:05:00', '2024-03-03 11:30:00', NULL, NULL),
+          ('U', 'Op', 'B2', '2024-03-01 08:05:00', NULL, NULL, 'Bo'),
+          ('U', 'Dose', 'B2', '2024-03-01 08:05:00', NULL, NULL, NULL),
+          ('U', 'Rep', 'B2', '2024-03-01 08:05:00', NULL, 9.5, NULL);)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    std::vector<tessel2_tag> tags;
+    for (const char* name : {"Harvest", "Start", "Op", "Dose", "Rep"}) {
+        tags.push_back(HostTest::TagOf(scratch, "U", name));
+    }
+    BrowseSite::TakeTrace();
+    std::vector<tessel2_vector> rows(9, 0);
+    ASSERT_EQ(readHistoricalEx(scratch, tags.data(), 5, k0800 - 60, 60, 9, rows.data()), TESSEL2_OK);
+    const std::vector<Cell> none = {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
+    const std::vector<Cell> b1 = {"2024-03-02 10:00:00", "2024-03-01 08:00:00", "Ann", 3.25f, 4.0f};
+    const std::vector<Cell> b2 = {"2024-03-03 11:30:00", "2024-03-01 08:05:00", "Bo", kEmpty, 9.5f};
+    const std::vector<std::vector<Cell>> expected = {none, b1, b1, b1, b1, b1, b2, b2, b2};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(TakeCells(rows[i]), expected[i]) << "row " << i;
+    }
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("SELECT a.DATE_VALUE, b.DATE_VALUE FROM SCHEMA.OAUSER.AG_D_DATA a, SCHEMA.OAUSER.AG_D_DATA "
+                          "b WHERE a.AG_PATH='U' AND b.PARAMETER='Harvest' AND a.AG_PATH=b.AG_PATH AND "
+                          "a.PS_NAME=b.PS_NAME AND a.DATE_VALUE<='2024-03-01 08:08:00' AND a.DATE_VALUE>'2024-03-01 "
+                          "07:59:00' ORDER BY a.DATE_VALUE ASC;\n"));
+}
+
+// A grid across the changes of daylight saving in Berlin. Stored texts of
+// the repeated autumn hour read as its first pass; a window that starts or
+// ends in the second pass still takes every text that reads as a time
+// inside it.
+TEST_F(Read, GridsAcrossTheChangesOfBerlinPlaceEveryRowByItsTime)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime takes only US daylight-saving dates from TZ";
+#endif
+    constexpr tessel2_time kAutumn = 1761436800;  // 2025-10-26 00:00:00 UTC; back at 01:00 UTC
+    constexpr tessel2_time kSpring = 1743292800;  // 2025-03-30 00:00:00 UTC; on at 01:00 UTC
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('Z', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('Z', 'Temp', 'double', 'C', 'G'), ('Z', 'State', 'string', 'C', 'G');
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE, TEXT_VALUE) VALUES
+          ('Z', 'Temp', '2025-10-26 01:40:00', 1, NULL), ('Z', 'State', '2025-10-26 01:40:00', NULL, 'a'),
+          ('Z', 'Temp', '2025-10-26 02:10:00', 2, NULL), ('Z', 'State', '2025-10-26 02:10:00', NULL, 'b'),
+          ('Z', 'Temp', '2025-10-26 02:40:00', 3, NULL), ('Z', 'State', '2025-10-26 02:40:00', NULL, 'c'),
+          ('Z', 'Temp', '2025-10-26 02:55:00', 4, NULL), ('Z', 'State', '2025-10-26 02:55:00', NULL, 'd'),
+          ('Z', 'Temp', '2025-10-26 03:10:00', 5, NULL), ('Z', 'State', '2025-10-26 03:10:00', NULL, 'e'),
+          ('Z', 'Temp', '2025-10-26 03:40:00', 6, NULL), ('Z', 'State', '2025-10-26 03:40:00', NULL, 'f'),
+          ('Z', 'Temp', '2025-03-30 01:40:00', 11, NULL), ('Z', 'State', '2025-03-30 01:40:00', NULL, 'p'),
+          ('Z', 'Temp', '2025-03-30 03:10:00', 12, NULL), ('Z', 'State', '2025-03-30 03:10:00', NULL, 'q'),
+          ('Z', 'Temp', '2025-03-30 03:40:00', 13, NULL), ('Z', 'State', '2025-03-30 03:40:00', NULL, 'r');)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    const std::vector<tessel2_tag> tags = {HostTest::TagOf(scratch, "Z", "Temp"),
+                                           HostTest::TagOf(scratch, "Z", "State")};
+    ScopedTimeZone berlin("Europe/Berlin");
+    const auto read = [&](tessel2_time start, tessel2_time interval, uint32_t points) {
+        std::vector<tessel2_vector> rows(points, 0);
+        EXPECT_EQ(readHistoricalEx(scratch, tags.data(), 2, start, interval, points, rows.data()), TESSEL2_OK);
+        std::vector<std::vector<Cell>> cells;
+        for (tessel2_vector row : rows) {
+            cells.push_back(row != 0 ? TakeCells(row) : std::vector<Cell>());
+        }
+        return cells;
+    };
+    BrowseSite::TakeTrace();
+    // 02:50 of the first pass to 02:20 of the second (00:50 to 01:20 UTC):
+    // the texts up to 02:59:59 read as times in the window.
+    EXPECT_THAT(read(kAutumn + 3000, 600, 3),
+                ElementsAre(ElementsAre(3.0f, "c"), ElementsAre(4.0f, "d"), ElementsAre(4.0f, "d")));
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("SELECT TIME,N_PARAM('Temp') FROM AG_C_DATA WHERE AG_PATH='Z' AND PARAMETER='Temp' AND "
+                          "TIME<='2025-10-26 02:59:59' AND TIME>'2025-10-26 02:50:00' ORDER BY TIME ASC;\n"));
+    // From 02:10 of the second pass (01:10 UTC): the last text before it is
+    // 02:55 of the first pass.
+    EXPECT_THAT(read(kAutumn + 4200, 1800, 3),
+                ElementsAre(ElementsAre(4.0f, "d"), ElementsAre(4.0f, "d"), ElementsAre(5.0f, "e")));
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("SELECT TOP 1 TIME,N_PARAM('Temp') FROM AG_C_DATA WHERE AG_PATH='Z' AND PARAMETER='Temp' "
+                          "AND TIME<='2025-10-26 02:59:59' ORDER BY TIME DESC;\n"));
+    // Half-hourly across the whole change, 00:30 to 02:30 UTC.
+    EXPECT_THAT(read(kAutumn + 1800, 1800, 5),
+                ElementsAre(ElementsAre(2.0f, "b"), ElementsAre(4.0f, "d"), ElementsAre(4.0f, "d"),
+                            ElementsAre(4.0f, "d"), ElementsAre(5.0f, "e")));
+    // Spring, 00:30 to 02:00 UTC: 01:40 CET, then 03:10 and 03:40 CEST.
+    EXPECT_THAT(read(kSpring + 1800, 1800, 4),
+                ElementsAre(ElementsAre(kEmpty, kEmpty), ElementsAre(11.0f, "p"), ElementsAre(12.0f, "q"),
+                            ElementsAre(13.0f, "r")));
+    EXPECT_THAT(BrowseSite::TakeTrace(),
+                HasSubstr("TIME<='2025-03-30 04:30:00' AND TIME>'2025-03-30 01:30:00' ORDER BY TIME ASC;\n"));
 }
 
 TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)

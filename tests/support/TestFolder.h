@@ -151,13 +151,18 @@ inline void RereadTimeZone()
 #endif
 }
 
-// TZ set for one test, with the C library told of the change.
+// TZ set for one test, with the C library told of the change and, at the
+// end, of the earlier zone again.
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zone) : environment_("TZ", zone) { RereadTimeZone(); }
-    ~ScopedTimeZone() { RereadTimeZone(); }
 
 private:
+    // Destroyed after environment_ has put the earlier TZ back.
+    struct RereadAtEnd {
+        ~RereadAtEnd() { RereadTimeZone(); }
+    };
+    RereadAtEnd rereadAtEnd_;
     ScopedEnvironment environment_;
 };
 

@@ -27,10 +27,4 @@ std::int64_t UtcCalendarToSeconds(std::tm calendar)
     return result == static_cast<time_t>(-1) ? -1 : static_cast<std::int64_t>(result);
 }
 
-std::int64_t LocalCalendarToSeconds(std::tm calendar)
-{
-    const time_t result = ::mktime(&calendar);
-    return result == static_cast<time_t>(-1) ? -1 : static_cast<std::int64_t>(result);
-}
-
 }  // namespace tessel::platform

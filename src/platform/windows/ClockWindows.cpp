@@ -57,11 +57,4 @@ std::int64_t UtcCalendarToSeconds(std::tm calendar)
     return result == static_cast<__time64_t>(-1) ? -1 : static_cast<std::int64_t>(result);
 }
 
-std::int64_t LocalCalendarToSeconds(std::tm calendar)
-{
-    ReadTimeZoneOnce();
-    const __time64_t result = ::_mktime64(&calendar);
-    return result == static_cast<__time64_t>(-1) ? -1 : static_cast<std::int64_t>(result);
-}
-
 }  // namespace tessel::platform
