@@ -96,13 +96,13 @@ private:
 
 TEST_F(Chart, StepsHoldEachValueAcrossItsCellAndEmptyCellsAreHatchedGaps)
 {
-    // The plot runs from x 80 to 936; `X` stands for the step's y, read off
-    // the frame below.
+    // The plot runs from x 80 to 936; the heights of the steps are checked
+    // against the value axis that the panel's frame spans.
     struct Case {
         std::vector<std::optional<float>> values;
-        std::string path;                                // with Y0, Y1, ... for the values' heights
-        std::vector<float> heights;                       // the values behind Y0, Y1, ...
-        std::vector<std::pair<double, double>> gaps;      // x and width of each hatched gap
+        std::string path;                             // with Y0, Y1, ... for the values' heights
+        std::vector<float> heights;                   // the values behind Y0, Y1, ...
+        std::vector<std::pair<double, double>> gaps;  // x and width of each hatched gap
     };
     const float nan = std::nanf("");
     const Case cases[] = {
@@ -144,7 +144,8 @@ TEST_F(Chart, StepsHoldEachValueAcrossItsCellAndEmptyCellsAreHatchedGaps)
         const std::string d = paths[0]["d"];
         ASSERT_TRUE(std::regex_match(d, match, std::regex(pattern))) << d;
         for (size_t i = 0; i < c.heights.size(); ++i) {
-            const double expected = bottom - frames[0].Number("height") * (c.heights[i] - bottomValue) / (topValue - bottomValue);
+            const double expected =
+                bottom - frames[0].Number("height") * (c.heights[i] - bottomValue) / (topValue - bottomValue);
             EXPECT_NEAR(std::stod(match[i + 1]), expected, 0.051) << d;
         }
 
@@ -389,7 +390,8 @@ TEST_F(DaylightSaving, AReadAcrossAChangeOfTheClockLabelsBothOffsets)
         EXPECT_EQ(offsets, c.offsets);
         const std::vector<Element> lines = Find(svg, "line", "offset-change");
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_DOUBLE_EQ(lines[0].Number("x1"), std::round((80.0 + 856.0 * (c.change - c.start) / (6 * 3600)) * 10) / 10);
+        const double changeX = 80.0 + 856.0 * static_cast<double>(c.change - c.start) / (6 * 3600);
+        EXPECT_DOUBLE_EQ(lines[0].Number("x1"), std::round(changeX * 10) / 10);
         EXPECT_EQ(OffsetChanges(c.start, c.start + 6 * 3600), std::vector<std::int64_t>{c.change});
     }
 }

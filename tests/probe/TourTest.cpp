@@ -300,7 +300,8 @@ void Tour::CheckHistory(const Words& words, const json& rows)
         }
         std::vector<std::string> segments;
         const std::regex segment("<g class=\"segment\" data-label=\"([^\"]*)\"");
-        for (auto it = std::sregex_iterator(bandText.begin(), bandText.end(), segment); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(bandText.begin(), bandText.end(), segment); it != std::sregex_iterator();
+             ++it) {
             segments.push_back((*it)[1]);
         }
         EXPECT_EQ(segments, runs) << tag;
@@ -466,6 +467,7 @@ TEST_F(Tour, FailuresNameTheExportTheCodeAndTheLog)
         {{"current", "Demo", "Temperature"}, 2, {"names no node"}},
         {{"history", "Demo", "U/T", "--start", "2024-02-30", "--points", "2"}, 2, {"2024-02-30"}},
         {{"active-batches", "Demo", "U", "--from", "2024-03-02", "--to", "2024-03-01"}, 2, {"earlier"}},
+        {{"history", "Demo", "U/T", "--start", "2024-03-01", "--batches"}, 2, {"--batches requires --svg"}},
         {{"browse", "Nobody"},
          1,
          {"tessel2_connectionOpen returned 1 (TESSEL2_FAILED)", "Verdanta_NobodyTesselLog.log",

@@ -52,7 +52,8 @@ std::vector<HistoryWindow> HistoryWindows(const HistoryGrid& grid, std::uint32_t
     windowPoints = std::max<std::uint32_t>(windowPoints, 1);
     std::vector<HistoryWindow> windows;
     for (std::uint64_t first = 0; first < grid.points; first += windowPoints) {
-        const std::int64_t start = static_cast<std::int64_t>(grid.start) + static_cast<std::int64_t>(first) * grid.interval;
+        const std::int64_t start =
+            static_cast<std::int64_t>(grid.start) + static_cast<std::int64_t>(first) * grid.interval;
         if (start > std::numeric_limits<std::int32_t>::max()) {
             throw UsageError("the grid is read in windows of " + std::to_string(windowPoints) +
                              " points, and a window would start at " + FormatTime(start) +

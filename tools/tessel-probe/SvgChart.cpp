@@ -78,7 +78,10 @@ size_t CodePoints(const std::string& text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-double TextWidth(const std::string& text, double size) { return static_cast<double>(CodePoints(text)) * size * kCharWidth; }
+double TextWidth(const std::string& text, double size)
+{
+    return static_cast<double>(CodePoints(text)) * size * kCharWidth;
+}
 
 // The text cut to fit `width`, with an ellipsis when cut.
 std::string Fit(const std::string& text, double width, double size)
