@@ -139,30 +139,34 @@ TEST(ChartTicks, NiceValuesAndWholeClockTimes)
     EXPECT_EQ(ticks[1] - ticks[0], 1800);
 }
 
-TEST_F(Output, ChartHasOnePanelPerSeriesAndBreaksLinesAtGaps)
+TEST_F(Output, ChartEscapesItsTextsAndHasOnePanelPerNumericTag)
 {
     ChartData chart;
     chart.title = "Demo <test> & more";
+    chart.interval = 900;
     chart.times = {1709272800, 1709273700, 1709274600, 1709275500};
-    chart.series.push_back({"Temperature", {36.8f, std::nullopt, 37.0f, 37.1f}});
-    chart.series.push_back({"pH", {7.0f, 7.1f, 7.2f, 7.3f}});
+    chart.series.push_back({"Temperature", "U1", {36.8f, std::nullopt, 37.0f, 37.1f}});
+    chart.series.push_back({"pH", "U1", {7.0f, 7.1f, 7.2f, 7.3f}});
+    chart.texts.push_back({"Phase \"A\" & B", "U1", {std::string("<Growth>"), std::nullopt, std::nullopt, std::nullopt}});
     const std::string svg = RenderSvgChart(chart);
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_NE(svg.find("Demo &lt;test&gt; &amp; more"), std::string::npos);
     EXPECT_NE(svg.find(">Temperature<"), std::string::npos);
     EXPECT_NE(svg.find(">pH<"), std::string::npos);
+    EXPECT_NE(svg.find("data-tag=\"Phase &quot;A&quot; &amp; B\""), std::string::npos);
+    EXPECT_NE(svg.find("data-label=\"&lt;Growth&gt;\""), std::string::npos);
     EXPECT_NE(svg.find(">07:00<"), std::string::npos);
     std::smatch match;
     std::vector<std::string> paths;
-    for (auto it = svg.cbegin(); std::regex_search(it, svg.cend(), match, std::regex("<path d=\"([^\"]*)\"")); it = match[0].second) {
+    for (auto it = svg.cbegin(); std::regex_search(it, svg.cend(), match, std::regex("<path class=\"steps\" d=\"([^\"]*)\"")); it = match[0].second) {
         paths.push_back(match[1]);
     }
     ASSERT_EQ(paths.size(), 2u);
     const auto count = [](const std::string& text, char c) { return std::count(text.begin(), text.end(), c); };
     EXPECT_EQ(count(paths[0], 'M'), 2);  // the gap starts a second stroke
-    EXPECT_EQ(count(paths[0], 'L'), 1);
     EXPECT_EQ(count(paths[1], 'M'), 1);
-    EXPECT_EQ(count(paths[1], 'L'), 3);
+    EXPECT_EQ(count(paths[1], 'V'), 3);
+    EXPECT_EQ(count(paths[0] + paths[1], 'L'), 0) << "no slopes";
     EXPECT_THROW(RenderSvgChart(ChartData{}), ProbeError);
 }
 

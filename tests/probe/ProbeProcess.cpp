@@ -1,7 +1,9 @@
 #include "ProbeProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +20,53 @@ namespace tessel_probe_test {
 
 namespace {
 
-ProbeRun Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& input)
+// A file descriptor closed with its owner.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Everything the terminal's other end holds now, without waiting.
+void Drain(int master, std::string& received)
 {
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
+        const ssize_t count = read(master, buffer, sizeof buffer);
+        if (count <= 0) return;
+        received.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+// With `terminal`, standard error goes to a new pseudo-terminal whose
+// output is collected while the program runs.
+ProbeRun Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+               bool terminal = false)
+{
+    const Descriptor master(terminal ? posix_openpt(O_RDWR | O_NOCTTY) : -1);
+    std::string slave;
+    if (terminal) {
+        if (master.Get() < 0 || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0 ||
+            ptsname(master.Get()) == nullptr) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return ProbeRun();
+        }
+        slave = ptsname(master.Get());
+    }
+    // Held open here too, so the terminal keeps what the child wrote last
+    // after the child has gone.
+    const Descriptor heldSlave(terminal ? open(slave.c_str(), O_RDWR | O_NOCTTY) : -1);
     tessel::testing::TemporaryFolder folder;
     const std::string in = (folder.Path() / "in").string();
     const std::string out = (folder.Path() / "out").string();
@@ -30,7 +77,11 @@ ProbeRun Spawn(const std::string& program, const std::vector<std::string>& argum
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (terminal) {
+        posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -46,10 +97,20 @@ ProbeRun Spawn(const std::string& program, const std::vector<std::string>& argum
         return run;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (terminal) {
+        // Read as it comes, so a full terminal buffer never stops the child.
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            pollfd ready{master.Get(), POLLIN, 0};
+            poll(&ready, 1, 100);
+            Drain(master.Get(), run.err);
+        }
+        Drain(master.Get(), run.err);
+    } else {
+        waitpid(pid, &status, 0);
+        run.err = tessel::testing::ReadFile(err);
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = tessel::testing::ReadFile(out);
-    run.err = tessel::testing::ReadFile(err);
     return run;
 }
 
@@ -58,6 +119,11 @@ ProbeRun Spawn(const std::string& program, const std::vector<std::string>& argum
 ProbeRun RunProbe(const std::vector<std::string>& arguments, const std::string& input)
 {
     return Spawn(TESSEL_PROBE_PATH, arguments, input);
+}
+
+ProbeRun RunProbeOnTerminal(const std::vector<std::string>& arguments)
+{
+    return Spawn(TESSEL_PROBE_PATH, arguments, "", true);
 }
 
 std::string RunScript(const std::string& script, const std::vector<std::string>& arguments)

@@ -17,6 +17,11 @@ struct ProbeRun {
 // Runs TESSEL_PROBE_PATH with `arguments`; the environment is the test's.
 ProbeRun RunProbe(const std::vector<std::string>& arguments, const std::string& input = std::string());
 
+// The same with standard error on a pseudo-terminal, as in an interactive
+// shell; `err` is what the terminal received (its line discipline turns
+// "\n" into "\r\n").
+ProbeRun RunProbeOnTerminal(const std::vector<std::string>& arguments);
+
 // Runs a shell script of this repository with arguments; returns stdout and
 // fails the test on a non-zero exit.
 std::string RunScript(const std::string& script, const std::vector<std::string>& arguments);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 
 #include "ProbeProcess.h"
@@ -277,20 +278,66 @@ void Tour::CheckHistory(const Words& words, const json& rows)
                         tag + " at " + expectedTime);
         }
     }
-    // The chart: one line per numeric tag, each labelled.
+    // The chart: one step line per numeric tag, each labelled, and a band
+    // per text tag with one segment per run of one text.
     const std::string svg = tessel::testing::ReadFile(Option(words, "--svg"));
     ASSERT_FALSE(svg.empty());
     size_t numeric = 0;
+    size_t text = 0;
     for (const std::string& tag : tags) {
         if (Db().DataType(node, tag) == "double") {
             ++numeric;
             EXPECT_NE(svg.find(">" + tag + "<"), std::string::npos) << tag;
+            continue;
         }
+        ++text;
+        const size_t band = svg.find("<g class=\"band\" data-tag=\"" + tag + "\">");
+        ASSERT_NE(band, std::string::npos) << tag;
+        const std::string bandText = svg.substr(band, svg.find("<rect class=\"frame\"", band) - band);
+        std::vector<std::string> runs;
+        for (const json& row : rows) {
+            if (row[tag].is_string() && (runs.empty() || runs.back() != row[tag])) runs.push_back(row[tag]);
+        }
+        std::vector<std::string> segments;
+        const std::regex segment("<g class=\"segment\" data-label=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(bandText.begin(), bandText.end(), segment); it != std::sregex_iterator();
+             ++it) {
+            segments.push_back((*it)[1]);
+        }
+        EXPECT_EQ(segments, runs) << tag;
+        EXPECT_GE(runs.size(), 3u) << "the demo's window shows the phase change";
     }
     size_t paths = 0;
     for (size_t at = svg.find("<path "); at != std::string::npos; at = svg.find("<path ", at + 1)) ++paths;
     EXPECT_EQ(paths, numeric);
     EXPECT_GT(numeric, 0u);
+    EXPECT_GT(text, 0u);
+
+    // With --batches, the batches active in the chart's span (the grid's
+    // cells, the last one an interval long), named in their lane.
+    if (std::find(words.begin(), words.end(), "--batches") != words.end()) {
+        const std::string start = WallClock(Option(words, "--start"));
+        const std::string end = *Db().One("SELECT datetime(?1, ?2)",
+                                          {start, "+" + std::to_string(rows.size() * interval) + " seconds"});
+        const auto active = Db().Rows(
+            "SELECT s.PS_NAME FROM AG_D_DATA s JOIN AG_D_DATA e ON e.AG_PATH = s.AG_PATH AND e.PS_NAME = s.PS_NAME AND "
+            "e.PARAMETER = ?2 WHERE s.AG_PATH = ?1 AND s.PARAMETER = ?3 AND s.DATE_VALUE <= ?4 AND (e.DATE_VALUE IS "
+            "NULL OR e.DATE_VALUE >= ?5) ORDER BY s.DATE_VALUE",
+            {node, kStopField, kStartField, end, start});
+        std::vector<std::string> expected;
+        for (const auto& row : active) expected.push_back(*row[0]);
+        std::vector<std::string> named;
+        const std::regex batch("<g class=\"batch\" data-batch=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), batch); it != std::sregex_iterator(); ++it) {
+            named.push_back((*it)[1]);
+        }
+        EXPECT_EQ(named, expected);
+        EXPECT_GE(expected.size(), 2u) << "the demo's window shows two batches";
+        for (const std::string& name : expected) {
+            EXPECT_TRUE(std::regex_search(svg, std::regex("class=\"batch-shade\"[^>]* data-batch=\"" + name + "\"")))
+                << name;
+        }
+    }
 }
 
 void Tour::CheckActiveBatches(const Words& words, const json& rows)
@@ -420,6 +467,7 @@ TEST_F(Tour, FailuresNameTheExportTheCodeAndTheLog)
         {{"current", "Demo", "Temperature"}, 2, {"names no node"}},
         {{"history", "Demo", "U/T", "--start", "2024-02-30", "--points", "2"}, 2, {"2024-02-30"}},
         {{"active-batches", "Demo", "U", "--from", "2024-03-02", "--to", "2024-03-01"}, 2, {"earlier"}},
+        {{"history", "Demo", "U/T", "--start", "2024-03-01", "--batches"}, 2, {"--batches requires --svg"}},
         {{"browse", "Nobody"},
          1,
          {"tessel2_connectionOpen returned 1 (TESSEL2_FAILED)", "Verdanta_NobodyTesselLog.log",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,12 +28,34 @@ struct HistoryGrid {
     std::uint32_t points = 1;
 };
 
-// time, then one column per tag.
-ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid);
+// A read of more rows than this runs in consecutive windows of this many.
+constexpr std::uint32_t kHistoryWindowPoints = 100000;
 
-// The numeric columns of a history table as chart series (a column that
-// holds only texts or empties is left out).
-ChartData HistoryChart(const ResultTable& history, const std::string& title);
+// One call of a windowed read: its grid continues the previous window's.
+struct HistoryWindow {
+    std::int32_t start = 0;
+    std::uint32_t points = 0;
+};
+
+// The windows of at most `windowPoints` rows that make up the grid, in
+// order. Throws UsageError when a window would start later than the
+// adapter's 32-bit times reach.
+std::vector<HistoryWindow> HistoryWindows(const HistoryGrid& grid, std::uint32_t windowPoints);
+
+// time, then one column per tag. The grid is read window by window, with
+// `progress` told the rows read so far after each one.
+ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
+                        std::uint32_t windowPoints = kHistoryWindowPoints,
+                        const std::function<void(std::uint64_t)>& progress = {});
+
+// A history table as a chart: a column with numbers as a numeric panel, a
+// column of texts only as a text band; `tags` names each column's node.
+ChartData HistoryChart(const ResultTable& history, const std::vector<TagSpec>& tags, std::int32_t interval,
+                       const std::string& title);
+
+// Adds the batches active in the chart's time span on the nodes of its
+// tags.
+void AddChartBatches(const Session& session, ChartData& chart);
 
 // tag, value: the batch's values, as known at `time` (the adapter's own
 // clock when not given).

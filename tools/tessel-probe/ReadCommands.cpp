@@ -1,6 +1,11 @@
 // The reads of tag values: current, historical grid, batch and replicate.
+#include <algorithm>
+#include <limits>
+
 #include "AdapterObjects.h"
 #include "Commands.h"
+#include "ProbeError.h"
+#include "TimeText.h"
 
 namespace tessel_probe {
 
@@ -42,52 +47,116 @@ ResultTable ReadCurrent(const Session& session, const std::vector<TagSpec>& tags
     return TagValueTable(tags, OwnedVector(session.Library(), values).Cells());
 }
 
-ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid)
+std::vector<HistoryWindow> HistoryWindows(const HistoryGrid& grid, std::uint32_t windowPoints)
 {
-    const std::vector<tessel2_tag> handles = session.FindTags(tags);
-    std::vector<tessel2_vector> rows(grid.points, 0);
-    TESSEL_PROBE_CALL(session.Library(), tessel2_connectionReadHistoricalDataEx, session.Handle(), handles.data(),
-                      Count(handles), grid.start, grid.interval, grid.points, rows.data());
-    const std::vector<OwnedVector> owned = Own(session.Library(), rows);
+    windowPoints = std::max<std::uint32_t>(windowPoints, 1);
+    std::vector<HistoryWindow> windows;
+    for (std::uint64_t first = 0; first < grid.points; first += windowPoints) {
+        const std::int64_t start =
+            static_cast<std::int64_t>(grid.start) + static_cast<std::int64_t>(first) * grid.interval;
+        if (start > std::numeric_limits<std::int32_t>::max()) {
+            throw UsageError("the grid is read in windows of " + std::to_string(windowPoints) +
+                             " points, and a window would start at " + FormatTime(start) +
+                             ", after 2038-01-19 03:14:07 UTC, which the adapter cannot take; use fewer points or "
+                             "a shorter interval");
+        }
+        windows.push_back(HistoryWindow{static_cast<std::int32_t>(start),
+                                        static_cast<std::uint32_t>(
+                                            std::min<std::uint64_t>(windowPoints, grid.points - first))});
+    }
+    return windows;
+}
 
+ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
+                        std::uint32_t windowPoints, const std::function<void(std::uint64_t)>& progress)
+{
+    const std::vector<HistoryWindow> windows = HistoryWindows(grid, windowPoints);
+    const std::vector<tessel2_tag> handles = session.FindTags(tags);
     ResultTable table;
     table.columns.push_back("time");
     for (const std::string& label : TagLabels(tags)) {
         table.columns.push_back(label);
     }
-    for (uint32_t r = 0; r < grid.points; ++r) {
-        std::vector<Cell> row{TimeValue{static_cast<std::int64_t>(grid.start) +
-                                        static_cast<std::int64_t>(r) * grid.interval}};
-        for (Cell& cell : owned[r].Cells()) {
-            row.push_back(std::move(cell));
+    table.rows.reserve(grid.points);
+    if (progress) progress(0);
+    for (const HistoryWindow& window : windows) {
+        std::vector<tessel2_vector> rows(window.points, 0);
+        TESSEL_PROBE_CALL(session.Library(), tessel2_connectionReadHistoricalDataEx, session.Handle(),
+                          handles.data(), Count(handles), window.start, grid.interval, window.points, rows.data());
+        const std::vector<OwnedVector> owned = Own(session.Library(), rows);
+        for (const OwnedVector& vector : owned) {
+            const std::int64_t row = static_cast<std::int64_t>(table.rows.size());
+            std::vector<Cell> cells{TimeValue{static_cast<std::int64_t>(grid.start) + row * grid.interval}};
+            for (Cell& cell : vector.Cells()) {
+                cells.push_back(std::move(cell));
+            }
+            table.rows.push_back(std::move(cells));
         }
-        table.rows.push_back(std::move(row));
+        if (progress) progress(table.rows.size());
     }
     return table;
 }
 
-ChartData HistoryChart(const ResultTable& history, const std::string& title)
+ChartData HistoryChart(const ResultTable& history, const std::vector<TagSpec>& tags, std::int32_t interval,
+                       const std::string& title)
 {
     ChartData chart;
     chart.title = title;
+    chart.interval = interval;
     for (const std::vector<Cell>& row : history.rows) {
         chart.times.push_back(std::get<TimeValue>(row.front()).seconds);
     }
     for (size_t c = 1; c < history.columns.size(); ++c) {
-        ChartSeries series{history.columns[c], {}};
+        const std::string node = c - 1 < tags.size() ? tags[c - 1].node : std::string();
+        ChartSeries numbers{history.columns[c], node, {}};
+        ChartTextSeries texts{history.columns[c], node, {}};
         bool numeric = false;
         bool text = false;
         for (const std::vector<Cell>& row : history.rows) {
-            const float* value = c < row.size() ? std::get_if<float>(&row[c]) : nullptr;
+            const Cell empty;
+            const Cell& cell = c < row.size() ? row[c] : empty;
+            const float* value = std::get_if<float>(&cell);
+            const std::string* words = std::get_if<std::string>(&cell);
             numeric = numeric || value != nullptr;
-            text = text || (c < row.size() && std::holds_alternative<std::string>(row[c]));
-            series.values.push_back(value != nullptr ? std::optional<float>(*value) : std::nullopt);
+            text = text || words != nullptr;
+            numbers.values.push_back(value != nullptr ? std::optional<float>(*value) : std::nullopt);
+            texts.values.push_back(words != nullptr ? std::optional<std::string>(*words) : std::nullopt);
         }
-        if (numeric || !text) {
-            chart.series.push_back(std::move(series));
+        if (text && !numeric) {
+            chart.texts.push_back(std::move(texts));
+        } else {
+            chart.series.push_back(std::move(numbers));
         }
     }
     return chart;
+}
+
+void AddChartBatches(const Session& session, ChartData& chart)
+{
+    if (chart.times.empty()) return;
+    // The chart's span: the grid's cells, the last one an interval long.
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t from = static_cast<std::int32_t>(std::clamp<std::int64_t>(chart.times.front(), 0, limit));
+    const std::int32_t to = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(chart.times.back() + std::max<std::int64_t>(chart.interval, 1), 0, limit));
+    std::vector<std::string> nodes;
+    for (const auto& series : chart.series) nodes.push_back(series.node);
+    for (const auto& texts : chart.texts) nodes.push_back(texts.node);
+    for (const std::string& node : nodes) {
+        if (std::find(chart.batchNodes.begin(), chart.batchNodes.end(), node) != chart.batchNodes.end()) continue;
+        chart.batchNodes.push_back(node);
+        for (const std::vector<Cell>& row : ActiveBatches(session, node, from, to).rows) {
+            ChartBatch batch;
+            batch.node = node;
+            batch.name = std::get<std::string>(row[0]);
+            // A batch without a start has no place on the time axis.
+            const TimeValue* start = std::get_if<TimeValue>(&row[1]);
+            if (start == nullptr) continue;
+            batch.start = start->seconds;
+            if (const TimeValue* end = std::get_if<TimeValue>(&row[2])) batch.end = end->seconds;
+            chart.batches.push_back(std::move(batch));
+        }
+    }
 }
 
 ResultTable ReadBatch(const Session& session, const std::vector<TagSpec>& tags, const std::string& batch,

@@ -179,11 +179,23 @@ std::string FormatTime(std::int64_t seconds)
     }
     char text[64];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff;
-    const long magnitude = offset < 0 ? -offset : offset;
+    return std::string(text) + OffsetText(local.tm_gmtoff);
+}
+
+long UtcOffset(std::int64_t seconds)
+{
+    const std::time_t clock = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    return ::localtime_r(&clock, &local) == nullptr ? 0 : local.tm_gmtoff;
+}
+
+std::string OffsetText(long offsetSeconds)
+{
+    const long magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
     char zone[48];
-    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
-    return std::string(text) + zone;
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
+                  magnitude / 60 % 60);
+    return zone;
 }
 
 std::int32_t ParseInterval(const std::string& text)

@@ -21,6 +21,12 @@ std::int32_t ParseAdapterTime(const std::string& text, std::int64_t now);
 // Local ISO 8601 text with the offset.
 std::string FormatTime(std::int64_t seconds);
 
+// The local zone's offset from UTC at that time, in seconds east.
+long UtcOffset(std::int64_t seconds);
+
+// An offset as "+01:00" or "-03:30".
+std::string OffsetText(long offsetSeconds);
+
 // "90", "90s", "15m", "2h", "1d", "1h30m": a length in seconds. Throws
 // UsageError for anything else or a length beyond 32 bits.
 std::int32_t ParseInterval(const std::string& text);

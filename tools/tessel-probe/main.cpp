@@ -6,13 +6,16 @@
 
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include "Commands.h"
 #include "LogFiles.h"
+#include "MemoryCheck.h"
 #include "PasswordInput.h"
 #include "ProbeError.h"
+#include "ProgressBar.h"
 #include "TimeText.h"
 
 namespace tessel_probe {
@@ -38,7 +41,9 @@ struct Options {
     std::string start;
     std::string interval = "0";
     std::uint32_t points = 1;
+    std::uint32_t windowPoints = kHistoryWindowPoints;
     std::string svg;
+    bool batches = false;
     std::string batch;
     std::string time;
     std::string from;
@@ -53,11 +58,16 @@ void Print(const ResultTable& table, const Options& options)
                              options.epoch ? TimeStyle::Epoch : TimeStyle::Iso);
 }
 
-void WriteChart(const ResultTable& history, const Options& options, const HistoryGrid& grid)
+void WriteChart(const Session& session, const ResultTable& history, const std::vector<TagSpec>& tags,
+                const Options& options, const HistoryGrid& grid)
 {
     const std::string title = options.connection + ": " + std::to_string(grid.points) + " points from " +
                               FormatTime(grid.start) + " every " + options.interval;
-    const std::string svg = RenderSvgChart(HistoryChart(history, title));
+    ChartData chart = HistoryChart(history, tags, grid.interval, title);
+    if (options.batches) {
+        AddChartBatches(session, chart);
+    }
+    const std::string svg = RenderSvgChart(chart);
     std::ofstream out(options.svg, std::ios::binary | std::ios::trunc);
     out << svg;
     out.close();
@@ -71,6 +81,20 @@ void WriteChart(const ResultTable& history, const Options& options, const Histor
 void RunRead(const std::string& command, const AdapterLibrary& library, const Options& options)
 {
     const std::int64_t now = Now();
+    std::vector<TagSpec> tags;
+    if (!options.tags.empty()) {
+        tags = ParseTagSpecs(options.tags,
+                             options.node.empty() ? std::nullopt : std::optional<std::string>(options.node));
+    }
+    HistoryGrid grid;
+    if (command == "history") {
+        grid.start = ParseAdapterTime(options.start, now);
+        grid.interval = ParseInterval(options.interval);
+        grid.points = options.points;
+        // Refused here, before the connection is even opened.
+        CheckHistoryFits(grid.points, tags.size(), options.windowPoints, !options.svg.empty(), AvailableMemory());
+        HistoryWindows(grid, options.windowPoints);
+    }
     const Session session(library, options.connection);
     if (command == "browse") {
         Print(Browse(session), options);
@@ -94,19 +118,20 @@ void RunRead(const std::string& command, const AdapterLibrary& library, const Op
         Print(ActiveBatches(session, options.nodeName, from, to), options);
         return;
     }
-    const std::vector<TagSpec> tags = ParseTagSpecs(
-        options.tags, options.node.empty() ? std::nullopt : std::optional<std::string>(options.node));
     if (command == "current") {
         Print(ReadCurrent(session, tags), options);
     } else if (command == "history") {
-        HistoryGrid grid;
-        grid.start = ParseAdapterTime(options.start, now);
-        grid.interval = ParseInterval(options.interval);
-        grid.points = options.points;
-        const ResultTable history = ReadHistory(session, tags, grid);
+        ResultTable history;
+        {
+            // One call shows no progress; a windowed read does, on a terminal.
+            ProgressBar bar(std::cerr, grid.points > options.windowPoints && StandardErrorIsTerminal(),
+                            grid.points, "reading");
+            history = ReadHistory(session, tags, grid, options.windowPoints,
+                                  [&bar](std::uint64_t rows) { bar.Show(rows); });
+        }
         Print(history, options);
         if (!options.svg.empty()) {
-            WriteChart(history, options, grid);
+            WriteChart(session, history, tags, options, grid);
         }
     } else if (command == "batch") {
         std::optional<std::int32_t> time;
@@ -187,9 +212,19 @@ int Main(int argc, char** argv)
     AddTagOptions(*history, options);
     history->add_option("--start", options.start, kTimeHelp)->required();
     history->add_option("--interval", options.interval, "grid step: 90, 90s, 15m, 2h, 1d, 1h30m (default 0)");
-    history->add_option("--points", options.points, "number of grid points (default 1)")
-        ->check(CLI::Range(1u, 10000000u));
-    history->add_option("--svg", options.svg, "also write a line chart of the numeric tags to this SVG file");
+    history->add_option("--points", options.points,
+                        "number of grid points (default 1); more than fit in memory are refused")
+        ->check(CLI::Range(1u, std::numeric_limits<std::uint32_t>::max()));
+    history->add_option("--window-points", options.windowPoints,
+                        "read at most this many points per call, window after window, with a progress bar on a "
+                        "terminal (default " + std::to_string(kHistoryWindowPoints) + ")")
+        ->check(CLI::Range(1u, std::numeric_limits<std::uint32_t>::max()));
+    CLI::Option* svg = history->add_option(
+        "--svg", options.svg,
+        "also write a chart to this SVG file: numeric tags as step lines, text tags as bands of labelled segments");
+    history->add_flag("--batches", options.batches,
+                      "shade and name the batches active on the tags' nodes in the chart")
+        ->needs(svg);
 
     CLI::App* batch = app.add_subcommand("batch", "read the values of tags in one batch");
     AddTagOptions(*batch, options);
