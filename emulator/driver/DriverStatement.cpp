@@ -254,15 +254,17 @@ SQLRETURN DriverStatement::Fetch() {
                 const ConversionResult r =
                     ConvertField(value, columns_[c - 1].type, b.cType, target, b.bufferLength, indicator, fresh);
                 if (r == ConversionResult::Truncated) {
-                    Diag().Add("01004", "String data, right truncated", 0);
-                    status = SQL_ROW_SUCCESS_WITH_INFO;
+                    Diag().AddForRow("01004", "String data, right truncated", fetched + 1);
+                    if (status == SQL_ROW_SUCCESS) status = SQL_ROW_SUCCESS_WITH_INFO;
                 } else if (r == ConversionResult::FractionalTruncation) {
-                    Diag().Add("01S07", "Fractional truncation", 0);
-                    status = SQL_ROW_SUCCESS_WITH_INFO;
+                    Diag().AddForRow("01S07", "Fractional truncation", fetched + 1);
+                    if (status == SQL_ROW_SUCCESS) status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
             } catch (const OdbcError& error) {
                 if (size == 1) throw;
-                Diag().Add(error.SqlState(), error.what(), 0);
+                // As drivers do: the row is marked and the rest of the block
+                // is still delivered.
+                Diag().AddForRow(error.SqlState(), error.what(), fetched + 1);
                 status = SQL_ROW_ERROR;
             }
         }

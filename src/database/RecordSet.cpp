@@ -130,6 +130,9 @@ void RecordSet::BindColumns()
     }
     CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsInBlock_, 0), statement_,
               "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+    rowStatus_.assign(blockRows, SQL_ROW_NOROW);
+    CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0), statement_,
+              "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         column.values.resize(column.elementSize * blockRows);
@@ -155,6 +158,7 @@ bool RecordSet::NextBlockRow()
 {
     if (hasRow_ && rowInBlock_ + 1 < rowsInBlock_) {
         ++rowInBlock_;
+        CheckBlockRow();
         return true;
     }
     rowsInBlock_ = 0;
@@ -163,8 +167,47 @@ bool RecordSet::NextBlockRow()
     if (result == SQL_NO_DATA || rowsInBlock_ == 0) {
         return false;
     }
+    // The records go with the next call on the statement; keep them for the
+    // rows they are about.
+    blockRecords_.clear();
+    if (result == SQL_SUCCESS_WITH_INFO) {
+        blockRecords_ = ReadDiagnostics(SQL_HANDLE_STMT, statement_.Get());
+    }
     rowInBlock_ = 0;
+    CheckBlockRow();
     return true;
+}
+
+// A row is used only when the driver delivered it whole. With information it
+// may carry a warning (a fraction cut from a timestamp), which the row-by-row
+// reading passes as well; an error, or a row that is not there, fails the
+// reading as a field that SQLGetData cannot deliver does.
+void RecordSet::CheckBlockRow() const
+{
+    const SQLUSMALLINT status = rowStatus_[rowInBlock_];
+    if (status == SQL_ROW_SUCCESS || status == SQL_ROW_SUCCESS_WITH_INFO) {
+        return;
+    }
+    const long long row = static_cast<long long>(rowInBlock_) + 1;
+    std::vector<DiagnosticRecord> records;
+    for (const DiagnosticRecord& record : blockRecords_) {
+        if (record.row == row) {
+            records.push_back(record);
+        }
+    }
+    // A driver that numbers no rows: its errors, which concern the bad rows.
+    if (records.empty()) {
+        for (const DiagnosticRecord& record : blockRecords_) {
+            if (record.row == 0 && record.sqlState.compare(0, 2, "01") != 0) {
+                records.push_back(record);
+            }
+        }
+    }
+    if (records.empty()) {
+        records.push_back({"HY000", 0, "The driver could not deliver a row of the result (row status " +
+                                           std::to_string(status) + ").", row});
+    }
+    throw DatabaseError("SQLFetch", std::move(records));
 }
 
 bool RecordSet::NextSingleRow()
