@@ -11,6 +11,13 @@
 //   delay_statement  next execute sleeps DELAY_MS first; past the
 //                    statement's query time-out it fails with HYT00    yes
 //
+// Switches that make the driver behave as some real drivers do; each holds
+// until its row is deleted:
+//
+//   refuse_attribute  SQLSetStmtAttr of the attribute named by MATCH (as
+//                     in "SQL_ATTR_QUERY_TIMEOUT"; NULL: every attribute
+//                     the driver knows) fails with SQLSTATE (HYC00)
+//
 // MATCH, when not NULL, limits a row to statements whose text contains it.
 // SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted
 // by the connection that fired it, so exactly one statement sees it.
@@ -46,6 +53,8 @@ public:
     // Returns and deletes the first armed fault of `kind` that matches.
     std::optional<Fault> Take(const char* kind, const std::string& statement);
     std::optional<Fault> Peek(const char* kind) const;
+    // The first row of `kind` whose MATCH is NULL or exactly `name`.
+    std::optional<Fault> PeekNamed(const char* kind, const std::string& name) const;
 
 private:
     sqlite3* db_;

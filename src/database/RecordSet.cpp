@@ -88,7 +88,8 @@ RecordSet::RecordSet(Database& database, const std::string& statement) : stateme
     }
     DescribeColumns();
     if (block_) {
-        BindColumns();
+        // A driver that refuses block fetches is read one row at a time.
+        block_ = BindColumns(database);
     }
 }
 
@@ -116,11 +117,32 @@ void RecordSet::DescribeColumns()
     }
 }
 
-void RecordSet::BindColumns()
+bool RecordSet::SetBlockAttribute(Database& database, StatementAttribute which, SQLINTEGER attribute,
+                                  SQLPOINTER value, std::uint64_t asked, SQLRETURN* result)
 {
-    SQLRETURN result = SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kBlockRows)), 0);
-    CheckOdbc(result, statement_, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+    if (!database.Accepts(which)) {
+        return false;
+    }
+    const SQLRETURN answer = SQLSetStmtAttr(statement_.Get(), attribute, value, 0);
+    try {
+        CheckOdbc(answer, statement_, "SQLSetStmtAttr");
+    } catch (const DatabaseError& error) {
+        database.NoteRefusal(which, asked, error);
+        return false;
+    }
+    if (result != nullptr) {
+        *result = answer;
+    }
+    return true;
+}
+
+bool RecordSet::BindColumns(Database& database)
+{
+    SQLRETURN result = SQL_SUCCESS;
+    if (!SetBlockAttribute(database, StatementAttribute::RowArraySize, SQL_ATTR_ROW_ARRAY_SIZE,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kBlockRows)), kBlockRows, &result)) {
+        return false;
+    }
     // A driver may lower the block size; use what it took.
     SQLULEN blockRows = kBlockRows;
     if (result == SQL_SUCCESS_WITH_INFO) {
@@ -128,11 +150,17 @@ void RecordSet::BindColumns()
                   "SQLGetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
         blockRows = std::max<SQLULEN>(1, std::min<SQLULEN>(blockRows, kBlockRows));
     }
-    CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsInBlock_, 0), statement_,
-              "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
     rowStatus_.assign(blockRows, SQL_ROW_NOROW);
-    CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0), statement_,
-              "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+    // Without the count of rows or their status a block cannot be trusted:
+    // back to one row per fetch.
+    if (!SetBlockAttribute(database, StatementAttribute::RowsFetchedPointer, SQL_ATTR_ROWS_FETCHED_PTR,
+                           &rowsInBlock_, 0, nullptr) ||
+        !SetBlockAttribute(database, StatementAttribute::RowStatusPointer, SQL_ATTR_ROW_STATUS_PTR,
+                           rowStatus_.data(), 0, nullptr)) {
+        CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0),
+                  statement_, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        return false;
+    }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         column.values.resize(column.elementSize * blockRows);
@@ -141,6 +169,7 @@ void RecordSet::BindColumns()
                              static_cast<SQLLEN>(column.elementSize), column.indicators.data()),
                   statement_, "SQLBindCol");
     }
+    return true;
 }
 
 bool RecordSet::Next()

@@ -20,7 +20,8 @@ namespace tessel {
 // and wide texts of any length. Either way rows arrive in the statement's
 // order and the caller sees the same values, and a row that the driver could
 // not deliver (a field it failed to convert) fails when the caller moves onto
-// it, with the driver's diagnostics, as SQLGetData fails for that field.
+// it, with the driver's diagnostics, as SQLGetData fails for that field. A
+// driver that refuses the attributes of block fetches is read row by row.
 class RecordSet {
 public:
     static constexpr std::size_t kBlockRows = 1024;
@@ -51,7 +52,10 @@ private:
     };
 
     void DescribeColumns();
-    void BindColumns();
+    // False when the driver refuses an attribute that block fetches need.
+    bool BindColumns(Database& database);
+    bool SetBlockAttribute(Database& database, StatementAttribute which, SQLINTEGER attribute, SQLPOINTER value,
+                           std::uint64_t asked, SQLRETURN* result);
     bool NextBlockRow();
     void CheckBlockRow() const;
     bool NextSingleRow();

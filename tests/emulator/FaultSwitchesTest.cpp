@@ -150,5 +150,21 @@ TEST_F(FaultSwitches, DelayedStatementWithinAndBeyondItsTimeout) {
     EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
+TEST_F(FaultSwitches, RefusedAttributeUntilTheRowIsDeleted) {
+    Control("INSERT INTO EMULATOR_FAULTS (KIND, MATCH) VALUES ('refuse_attribute', 'SQL_ATTR_ROW_ARRAY_SIZE')");
+    OdbcStatement statement(tested_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(SQLSetStmtAttr(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(8), 0),
+                  SQL_ERROR);
+        EXPECT_EQ(State(statement.Diagnostic()), "HYC00");
+    }
+    // Other attributes are taken.
+    EXPECT_EQ(SQLSetStmtAttr(statement.Handle(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0),
+              SQL_SUCCESS);
+    Control("DELETE FROM EMULATOR_FAULTS WHERE KIND='refuse_attribute'");
+    EXPECT_EQ(SQLSetStmtAttr(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(8), 0),
+              SQL_SUCCESS);
+}
+
 }  // namespace
 }  // namespace emulator_test
