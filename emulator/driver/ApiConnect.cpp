@@ -42,6 +42,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMAL
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
     return Guarded<DriverConnection>(handle, HandleKind::Connection, [&](DriverConnection& connection) -> SQLRETURN {
         if (!connection.Connected()) throw OdbcError("08003", "Connection not open");
+        connection.CheckDisconnect();
         connection.Disconnect();
         return SQL_SUCCESS;
     });
@@ -98,6 +99,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT) {
     if (type == SQL_HANDLE_DBC) {
         return Guarded<DriverConnection>(handle, HandleKind::Connection, [&](DriverConnection& connection) -> SQLRETURN {
             connection.CheckAlive();
+            connection.EndTransaction();
             return SQL_SUCCESS;
         });
     }

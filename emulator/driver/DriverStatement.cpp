@@ -88,6 +88,7 @@ void DriverStatement::RefineGuessedTypes() {
 void DriverStatement::Execute() {
     CheckUsable();
     if (!stmt_) throw OdbcError("HY010", "Function sequence error: no prepared statement");
+    connection_.NoteWork();
     CloseCursor();
     QueryDeadline deadline(connection_.Db(), queryTimeout);
     FaultSwitches& faults = connection_.Faults();

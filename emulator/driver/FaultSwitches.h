@@ -17,6 +17,9 @@
 //   refuse_attribute  SQLSetStmtAttr of the attribute named by MATCH (as
 //                     in "SQL_ATTR_QUERY_TIMEOUT"; NULL: every attribute
 //                     the driver knows) fails with SQLSTATE (HYC00)
+//   fail_disconnect   SQLDisconnect fails with SQLSTATE (25000) when the
+//                     connection has run a statement since its last
+//                     SQLEndTran: the driver holds a transaction open
 //
 // MATCH, when not NULL, limits a row to statements whose text contains it.
 // SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted

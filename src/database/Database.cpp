@@ -64,10 +64,28 @@ bool Database::Open(const std::string& connectionString)
 
 void Database::Close() noexcept
 {
-    if (connection_) {
-        SQLDisconnect(connection_.Get());
-        connection_.Reset();
+    if (!connection_) {
+        return;
     }
+    if (!Succeeded(SQLDisconnect(connection_.Get()))) {
+        // The driver manager frees no handle that is still connected. A
+        // driver refuses to disconnect while it holds a transaction open
+        // (25000): end it, then disconnect again.
+        SQLEndTran(SQL_HANDLE_DBC, connection_.Get(), SQL_ROLLBACK);
+        const SQLRETURN again = SQLDisconnect(connection_.Get());
+        if (!Succeeded(again) && logger_ != nullptr) {
+            try {
+                logger_->Log(LogLevel::Warning,
+                             (boost::format("Database::Close: The driver refused to disconnect: %1%") %
+                              DatabaseError("SQLDisconnect", ReadDiagnostics(SQL_HANDLE_DBC, connection_.Get()))
+                                  .ErrorText())
+                                 .str());
+            } catch (...) {
+                // Closing goes on without the entry.
+            }
+        }
+    }
+    connection_.Reset();
 }
 
 OdbcHandle Database::NewStatement()

@@ -166,5 +166,24 @@ TEST_F(FaultSwitches, RefusedAttributeUntilTheRowIsDeleted) {
               SQL_SUCCESS);
 }
 
+TEST_F(FaultSwitches, DisconnectRefusedWhileATransactionIsHeld) {
+    Control("INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('fail_disconnect')");
+    OdbcConnection connection;
+    connection.Open("DSN=EmuFaults");
+    // Nothing run yet: nothing held.
+    EXPECT_EQ(SQLDisconnect(connection.Handle()), SQL_SUCCESS);
+    connection.Open("DSN=EmuFaults");
+    {
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.Query(kManifest).size(), 2u);
+    }
+    EXPECT_EQ(SQLDisconnect(connection.Handle()), SQL_ERROR);
+    EXPECT_EQ(connection.Diagnostic().substr(0, 5), "25000");
+    // Still connected: the driver manager will not free the handle.
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, connection.Handle()), SQL_ERROR);
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(connection.Handle()), SQL_SUCCESS);
+}
+
 }  // namespace
 }  // namespace emulator_test
