@@ -104,6 +104,16 @@ void DriverStatement::Execute() {
     if (auto fault = faults.Take("delay_statement", text_)) {
         if (!deadline.Sleep(fault->delayMs)) throw OdbcError("HYT00", "Timeout expired");
     }
+    noTotal_ = faults.Peek("no_total").has_value();
+    if (auto decimal = faults.Peek("decimal_values")) {
+        // As servers whose numbers are exact: the value columns are decimal.
+        const SQLSMALLINT type = decimal->message == "NUMERIC" ? SQL_NUMERIC : SQL_DECIMAL;
+        for (ResultColumn& column : columns_) {
+            if (column.typeKnown && (column.type.sqlType == SQL_DOUBLE || column.type.sqlType == SQL_FLOAT)) {
+                column.type = SqlColumnType{type, 28, 6};
+            }
+        }
+    }
     BindParametersToSqlite();
     const int rc = sqlite3_step(stmt_.get());
     if (rc == SQLITE_ROW) {
@@ -294,6 +304,7 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
     case ConversionResult::Success: return SQL_SUCCESS;
     case ConversionResult::NoData: return SQL_NO_DATA;
     case ConversionResult::Truncated:
+        if (noTotal_ && indicator) *indicator = SQL_NO_TOTAL;
         Diag().Add("01004", "String data, right truncated");
         return SQL_SUCCESS_WITH_INFO;
     case ConversionResult::FractionalTruncation:

@@ -20,8 +20,18 @@
 //   fail_disconnect   SQLDisconnect fails with SQLSTATE (25000) when the
 //                     connection has run a statement since its last
 //                     SQLEndTran: the driver holds a transaction open
+//   require_noprompt  SQLDriverConnect with any completion but
+//                     SQL_DRIVER_NOPROMPT fails with IM008: there is no
+//                     dialog to complete the connection with
+//   no_total          SQLGetData reports SQL_NO_TOTAL instead of the
+//                     remaining length while a text or binary value does
+//                     not fit (statements executed after it is set)
+//   decimal_values    DOUBLE and FLOAT result columns are reported as
+//                     SQL_DECIMAL, or SQL_NUMERIC when MESSAGE is 'NUMERIC',
+//                     and read as text (statements executed after it is set)
 //
-// MATCH, when not NULL, limits a row to statements whose text contains it.
+// MATCH, when not NULL, limits a row to statements whose text contains it
+// (for refuse_attribute it names the attribute).
 // SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted
 // by the connection that fired it, so exactly one statement sees it.
 #pragma once

@@ -1,5 +1,6 @@
 #include "database/RecordSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "database/DatabaseError.h"
@@ -43,6 +44,31 @@ FieldValue FixedSizeValue(int kind, const unsigned char* bytes)
     case 6: return FieldValue(std::in_place_index<6>, Load<SQLDOUBLE>(bytes));
     default: return FieldValue(std::in_place_index<7>, TimestampField{Load<SQL_TIMESTAMP_STRUCT>(bytes)});
     }
+}
+
+// What a character buffer holds where the driver wrote nothing.
+constexpr unsigned char kUntouched = 0xFF;
+
+// The bytes of data in a character piece that did not hold the whole value.
+// A driver may stop short of the buffer's end rather than split a character
+// (a surrogate pair, a multi-byte sequence); it writes its terminator right
+// after the data and leaves the rest alone. So the terminator is the highest
+// unit that is not untouched, whatever the data holds below it.
+std::size_t TruncatedPieceLength(const std::vector<unsigned char>& piece, std::size_t unit)
+{
+    const std::size_t units = piece.size() / unit;
+    for (std::size_t i = units; i-- > 0;) {
+        const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(i * unit);
+        const auto end = begin + static_cast<std::ptrdiff_t>(unit);
+        if (std::all_of(begin, end, [](unsigned char byte) { return byte == kUntouched; })) {
+            continue;
+        }
+        if (std::all_of(begin, end, [](unsigned char byte) { return byte == 0; })) {
+            return i * unit;
+        }
+        break;  // no terminator: take the buffer as full
+    }
+    return (units - 1) * unit;
 }
 
 }  // namespace
@@ -273,6 +299,9 @@ FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
     std::vector<unsigned char> data;
     std::vector<unsigned char> piece(4096);
     for (;;) {
+        if (terminator != 0) {
+            std::fill(piece.begin(), piece.end(), kUntouched);
+        }
         SQLLEN indicator = 0;
         const SQLRETURN result = SQLGetData(statement_.Get(), column, variableType, piece.data(),
                                             static_cast<SQLLEN>(piece.size()), &indicator);
@@ -286,8 +315,9 @@ FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
         const std::size_t room = piece.size() - terminator;
         const bool truncated = result == SQL_SUCCESS_WITH_INFO &&
                                (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room);
-        const std::size_t got = truncated ? room - room % (kind == 11 ? sizeof(SQLWCHAR) : 1)
-                                          : static_cast<std::size_t>(indicator);
+        const std::size_t got = !truncated        ? static_cast<std::size_t>(indicator)
+                                : terminator == 0 ? room
+                                                  : TruncatedPieceLength(piece, terminator);
         data.insert(data.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (!truncated) {
             break;
