@@ -198,4 +198,12 @@ TEST_F(OpenDatabase, ADisconnectTheDriverRefusesStillFreesTheConnection)
     DatabaseSite::Execute(kPlantSource, "DELETE FROM EMULATOR_FAULTS;");
 }
 
+TEST_F(OpenDatabase, TheDriverIsNeverAskedToPrompt)
+{
+    // A driver with no dialog refuses any completion but SQL_DRIVER_NOPROMPT.
+    DatabaseSite::Execute(kPlantSource, "INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('require_noprompt');");
+    EXPECT_TRUE(OpenDBConnection(*logger_, database_, kPlantSource, "", ""));
+    DatabaseSite::Execute(kPlantSource, "DELETE FROM EMULATOR_FAULTS;");
+}
+
 }  // namespace
