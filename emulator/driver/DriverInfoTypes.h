@@ -1,6 +1,10 @@
 // SQLGetInfo types of this driver's own, beyond the standard ones.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
 #include <sqlext.h>
 
 namespace verdanta_emulator {
