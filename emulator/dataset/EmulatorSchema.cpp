@@ -92,7 +92,9 @@ CREATE TABLE IF NOT EXISTS EMULATOR_USERS (
 -- Fault switches for tests; see FaultSwitches.h in the driver.
 CREATE TABLE IF NOT EXISTS EMULATOR_FAULTS (
     KIND     VARCHAR(32) NOT NULL CHECK (KIND IN ('fail_statement', 'fail_fetch',
-                 'drop_connection', 'refuse_connect', 'delay_statement')),
+                 'drop_connection', 'refuse_connect', 'delay_statement',
+                 'refuse_attribute', 'fail_disconnect', 'no_total', 'decimal_values',
+                 'require_noprompt')),
     SQLSTATE VARCHAR(5),
     MESSAGE  VARCHAR(255),
     DELAY_MS INTEGER,

@@ -25,12 +25,18 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR* dsn, SQLSMALLINT dsnLength
 }
 
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
-                                   SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT) {
+                                   SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
     // There is no dialog to prompt with: every completion mode connects
-    // with what the string and the DSN entry give.
+    // with what the string and the DSN entry give, unless the
+    // require_noprompt switch asks for the strictness of drivers that would
+    // have to show one.
     return Guarded<DriverConnection>(handle, HandleKind::Connection, [&](DriverConnection& connection) -> SQLRETURN {
         const std::string text = SmallText(in, inLength);
         connection.Connect(ConnectionSettings::FromConnectionString(text));
+        if (completion != SQL_DRIVER_NOPROMPT && connection.Faults().Peek("require_noprompt")) {
+            connection.Disconnect();
+            throw OdbcError("IM008", "Dialog failed: the driver has no dialog to complete the connection with");
+        }
         if (CopyText(text, out, outCapacity, outLength) && out) {
             connection.Diag().Add("01004", "String data, right truncated");
             return SQL_SUCCESS_WITH_INFO;
@@ -42,6 +48,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMAL
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
     return Guarded<DriverConnection>(handle, HandleKind::Connection, [&](DriverConnection& connection) -> SQLRETURN {
         if (!connection.Connected()) throw OdbcError("08003", "Connection not open");
+        connection.CheckDisconnect();
         connection.Disconnect();
         return SQL_SUCCESS;
     });
@@ -98,6 +105,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT) {
     if (type == SQL_HANDLE_DBC) {
         return Guarded<DriverConnection>(handle, HandleKind::Connection, [&](DriverConnection& connection) -> SQLRETURN {
             connection.CheckAlive();
+            connection.EndTransaction();
             return SQL_SUCCESS;
         });
     }

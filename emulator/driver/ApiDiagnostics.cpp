@@ -72,7 +72,7 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLIN
     case SQL_DIAG_CONNECTION_NAME:
     case SQL_DIAG_SERVER_NAME: return text(std::string());
     case SQL_DIAG_COLUMN_NUMBER: StoreValue<SQLINTEGER>(info, SQL_COLUMN_NUMBER_UNKNOWN); return SQL_SUCCESS;
-    case SQL_DIAG_ROW_NUMBER: StoreValue<SQLLEN>(info, SQL_ROW_NUMBER_UNKNOWN); return SQL_SUCCESS;
+    case SQL_DIAG_ROW_NUMBER: StoreValue<SQLLEN>(info, r.rowNumber); return SQL_SUCCESS;
     default: return SQL_ERROR;
     }
 }

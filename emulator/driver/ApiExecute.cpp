@@ -17,6 +17,34 @@ SQLRETURN OnStatement(SQLHSTMT handle, Body&& body) {
     return Guarded<DriverStatement>(handle, HandleKind::Statement, std::forward<Body>(body));
 }
 
+const char* AttributeName(SQLINTEGER attribute) {
+    switch (attribute) {
+    case SQL_ATTR_QUERY_TIMEOUT: return "SQL_ATTR_QUERY_TIMEOUT";
+    case SQL_ATTR_ROW_ARRAY_SIZE: return "SQL_ATTR_ROW_ARRAY_SIZE";
+    case SQL_ROWSET_SIZE: return "SQL_ROWSET_SIZE";
+    case SQL_ATTR_ROW_BIND_TYPE: return "SQL_ATTR_ROW_BIND_TYPE";
+    case SQL_ATTR_ROWS_FETCHED_PTR: return "SQL_ATTR_ROWS_FETCHED_PTR";
+    case SQL_ATTR_ROW_STATUS_PTR: return "SQL_ATTR_ROW_STATUS_PTR";
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR: return "SQL_ATTR_ROW_BIND_OFFSET_PTR";
+    case SQL_ATTR_CURSOR_TYPE: return "SQL_ATTR_CURSOR_TYPE";
+    case SQL_ATTR_CONCURRENCY: return "SQL_ATTR_CONCURRENCY";
+    default: return nullptr;
+    }
+}
+
+// A driver that does not implement an attribute, when a test asks for one.
+void CheckRefused(DriverStatement& s, SQLINTEGER attribute) {
+    const char* name = AttributeName(attribute);
+    if (!name) return;
+    FaultSwitches& faults = s.Connection().Faults();
+    faults.Refresh();
+    if (auto refusal = faults.PeekNamed("refuse_attribute", name)) {
+        throw OdbcError(refusal->sqlState.empty() ? "HYC00" : refusal->sqlState,
+                        refusal->message.empty() ? std::string("Optional feature not implemented: ") + name
+                                                 : refusal->message);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -108,6 +136,7 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC handle, SQLCHAR* in, SQLINTEGER inLength,
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER) {
     return OnStatement(handle, [&](DriverStatement& s) -> SQLRETURN {
         const auto number = reinterpret_cast<SQLULEN>(value);
+        CheckRefused(s, attribute);
         switch (attribute) {
         case SQL_ATTR_QUERY_TIMEOUT: s.queryTimeout = number; break;
         case SQL_ATTR_ROW_ARRAY_SIZE:

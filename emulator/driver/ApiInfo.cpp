@@ -2,6 +2,7 @@
 // about itself.
 #include "ApiGuard.h"
 #include "DriverConnection.h"
+#include "DriverInfoTypes.h"
 #include "OdbcOutput.h"
 
 #include <sqlext.h>
@@ -108,6 +109,7 @@ Info Lookup(SQLUSMALLINT type, const DriverConnection& connection) {
     case SQL_MAX_ROW_SIZE:
     case SQL_MAX_CHAR_LITERAL_LEN:
     case SQL_MAX_BINARY_LITERAL_LEN: return Integer(0);
+    case kInfoLiveConnections: return Integer(static_cast<SQLUINTEGER>(DriverConnection::LiveCount()));
     default: throw OdbcError("HY096", "Information type out of range: " + std::to_string(type));
     }
 }

@@ -6,10 +6,22 @@
 #include "ServerFunctions.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace verdanta_emulator {
 
-DriverConnection::~DriverConnection() { ReleaseStatements(); }
+namespace {
+std::atomic<long> liveConnections{0};
+}
+
+DriverConnection::DriverConnection() { ++liveConnections; }
+
+DriverConnection::~DriverConnection() {
+    ReleaseStatements();
+    --liveConnections;
+}
+
+long DriverConnection::LiveCount() noexcept { return liveConnections.load(); }
 
 void DriverConnection::Connect(const ConnectionSettings& settings) {
     if (db_) throw OdbcError("08002", "Connection name in use");
@@ -63,12 +75,23 @@ void DriverConnection::CheckUser() const {
     throw OdbcError("28000", "Invalid authorization: login failed for user '" + settings_.uid + "'");
 }
 
+void DriverConnection::CheckDisconnect() {
+    if (dropped_ || !pendingWork_) return;
+    faults_->Refresh();
+    if (auto refusal = faults_->Peek("fail_disconnect")) {
+        throw OdbcError(refusal->sqlState.empty() ? "25000" : refusal->sqlState,
+                        refusal->message.empty() ? "Invalid transaction state: a transaction is in progress"
+                                                 : refusal->message);
+    }
+}
+
 void DriverConnection::Disconnect() {
     ReleaseStatements();
     trace_ = TraceFile();
     faults_.reset();
     db_.reset();
     dropped_ = false;
+    pendingWork_ = false;
 }
 
 void DriverConnection::CheckAlive() const {

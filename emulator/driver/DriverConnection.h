@@ -21,13 +21,24 @@ class DriverStatement;
 
 class DriverConnection : public HandleObject {
 public:
+    DriverConnection();
     HandleKind Kind() const noexcept override { return HandleKind::Connection; }
     ~DriverConnection() override;
+
+    // Connection handles alive in this process (connected or not), so that
+    // tests can tell a freed handle from a leaked one.
+    static long LiveCount() noexcept;
 
     // Raises 08002 when already connected, 08001 when the file cannot be
     // opened, the fault's state on refuse_connect, 28000 on bad credentials.
     void Connect(const ConnectionSettings& settings);
+    // Raises the fail_disconnect switch's state (25000) while a statement
+    // has run since the last end of transaction, as a driver does that
+    // holds a transaction open; a lost connection has none to hold.
+    void CheckDisconnect();
     void Disconnect();
+    void NoteWork() noexcept { pendingWork_ = true; }
+    void EndTransaction() noexcept { pendingWork_ = false; }
 
     bool Connected() const noexcept { return db_ != nullptr; }
     bool Dropped() const noexcept { return dropped_; }
@@ -55,6 +66,7 @@ private:
     TraceFile trace_;
     ConnectionSettings settings_;
     bool dropped_ = false;
+    bool pendingWork_ = false;
     std::vector<DriverStatement*> statements_;  // owned by the HandleTable
 };
 

@@ -89,6 +89,7 @@ void DriverStatement::RefineGuessedTypes() {
 void DriverStatement::Execute() {
     CheckUsable();
     if (!stmt_) throw OdbcError("HY010", "Function sequence error: no prepared statement");
+    connection_.NoteWork();
     CloseCursor();
     QueryDeadline deadline(connection_.Db(), queryTimeout);
     FaultSwitches& faults = connection_.Faults();
@@ -103,6 +104,16 @@ void DriverStatement::Execute() {
     }
     if (auto fault = faults.Take("delay_statement", text_)) {
         if (!deadline.Sleep(fault->delayMs)) throw OdbcError("HYT00", "Timeout expired");
+    }
+    noTotal_ = faults.Peek("no_total").has_value();
+    if (auto decimal = faults.Peek("decimal_values")) {
+        // As servers whose numbers are exact: the value columns are decimal.
+        const SQLSMALLINT type = decimal->message == "NUMERIC" ? SQL_NUMERIC : SQL_DECIMAL;
+        for (ResultColumn& column : columns_) {
+            if (column.typeKnown && (column.type.sqlType == SQL_DOUBLE || column.type.sqlType == SQL_FLOAT)) {
+                column.type = SqlColumnType{type, 28, 6};
+            }
+        }
     }
     BindParametersToSqlite();
     const int rc = sqlite3_step(stmt_.get());
@@ -260,15 +271,17 @@ SQLRETURN DriverStatement::Fetch() {
                 const ConversionResult r =
                     ConvertField(value, columns_[c - 1].type, b.cType, target, b.bufferLength, indicator, fresh);
                 if (r == ConversionResult::Truncated) {
-                    Diag().Add("01004", "String data, right truncated", 0);
-                    status = SQL_ROW_SUCCESS_WITH_INFO;
+                    Diag().AddForRow("01004", "String data, right truncated", fetched + 1);
+                    if (status == SQL_ROW_SUCCESS) status = SQL_ROW_SUCCESS_WITH_INFO;
                 } else if (r == ConversionResult::FractionalTruncation) {
-                    Diag().Add("01S07", "Fractional truncation", 0);
-                    status = SQL_ROW_SUCCESS_WITH_INFO;
+                    Diag().AddForRow("01S07", "Fractional truncation", fetched + 1);
+                    if (status == SQL_ROW_SUCCESS) status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
             } catch (const OdbcError& error) {
                 if (size == 1) throw;
-                Diag().Add(error.SqlState(), error.what(), 0);
+                // As drivers do: the row is marked and the rest of the block
+                // is still delivered.
+                Diag().AddForRow(error.SqlState(), error.what(), fetched + 1);
                 status = SQL_ROW_ERROR;
             }
         }
@@ -297,6 +310,7 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
     case ConversionResult::Success: return SQL_SUCCESS;
     case ConversionResult::NoData: return SQL_NO_DATA;
     case ConversionResult::Truncated:
+        if (noTotal_ && indicator) *indicator = SQL_NO_TOTAL;
         Diag().Add("01004", "String data, right truncated");
         return SQL_SUCCESS_WITH_INFO;
     case ConversionResult::FractionalTruncation:

@@ -105,6 +105,7 @@ private:
     bool pendingRow_ = false;  // the first row, stepped by Execute, not yet fetched
     bool exhausted_ = false;
     bool onRow_ = false;       // SQLGetData has a current row
+    bool noTotal_ = false;     // the no_total switch, as the statement was executed
     SQLLEN rowCount_ = -1;
 };
 

@@ -66,4 +66,11 @@ std::optional<Fault> FaultSwitches::Peek(const char* kind) const {
     return std::nullopt;
 }
 
+std::optional<Fault> FaultSwitches::PeekNamed(const char* kind, const std::string& name) const {
+    for (const Fault& fault : faults_) {
+        if (fault.kind == kind && (!fault.match || *fault.match == name)) return fault;
+    }
+    return std::nullopt;
+}
+
 }  // namespace verdanta_emulator

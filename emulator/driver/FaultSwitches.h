@@ -11,7 +11,27 @@
 //   delay_statement  next execute sleeps DELAY_MS first; past the
 //                    statement's query time-out it fails with HYT00    yes
 //
-// MATCH, when not NULL, limits a row to statements whose text contains it.
+// Switches that make the driver behave as some real drivers do; each holds
+// until its row is deleted:
+//
+//   refuse_attribute  SQLSetStmtAttr of the attribute named by MATCH (as
+//                     in "SQL_ATTR_QUERY_TIMEOUT"; NULL: every attribute
+//                     the driver knows) fails with SQLSTATE (HYC00)
+//   fail_disconnect   SQLDisconnect fails with SQLSTATE (25000) when the
+//                     connection has run a statement since its last
+//                     SQLEndTran: the driver holds a transaction open
+//   require_noprompt  SQLDriverConnect with any completion but
+//                     SQL_DRIVER_NOPROMPT fails with IM008: there is no
+//                     dialog to complete the connection with
+//   no_total          SQLGetData reports SQL_NO_TOTAL instead of the
+//                     remaining length while a text or binary value does
+//                     not fit (statements executed after it is set)
+//   decimal_values    DOUBLE and FLOAT result columns are reported as
+//                     SQL_DECIMAL, or SQL_NUMERIC when MESSAGE is 'NUMERIC',
+//                     and read as text (statements executed after it is set)
+//
+// MATCH, when not NULL, limits a row to statements whose text contains it
+// (for refuse_attribute it names the attribute).
 // SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted
 // by the connection that fired it, so exactly one statement sees it.
 #pragma once
@@ -46,6 +66,8 @@ public:
     // Returns and deletes the first armed fault of `kind` that matches.
     std::optional<Fault> Take(const char* kind, const std::string& statement);
     std::optional<Fault> Peek(const char* kind) const;
+    // The first row of `kind` whose MATCH is NULL or exactly `name`.
+    std::optional<Fault> PeekNamed(const char* kind, const std::string& name) const;
 
 private:
     sqlite3* db_;

@@ -11,6 +11,9 @@ struct DiagnosticRecord {
     std::string sqlState;
     long nativeError = 0;
     std::string text;
+    // The row of a fetched block that the record is about, counted from 1;
+    // 0 when it names none.
+    long long row = 0;
 };
 
 // The failure of an ODBC call, with every diagnostic record the driver gave.

@@ -8,8 +8,6 @@
 
 namespace tessel {
 
-namespace {
-
 std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle)
 {
     std::vector<DiagnosticRecord> records;
@@ -34,11 +32,15 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle
         const std::size_t textLength = std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1);
         records.push_back({std::string(reinterpret_cast<const char*>(state)), static_cast<long>(native),
                            std::string(reinterpret_cast<const char*>(text.data()), textLength)});
+        if (type == SQL_HANDLE_STMT) {
+            SQLLEN row = 0;
+            if (Succeeded(SQLGetDiagField(type, handle, number, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr)) && row > 0) {
+                records.back().row = static_cast<long long>(row);
+            }
+        }
     }
     return records;
 }
-
-}  // namespace
 
 OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
 {

@@ -3,6 +3,9 @@
 #include "database/OdbcApi.h"
 
 #include <string>
+#include <vector>
+
+#include "database/DatabaseError.h"
 
 namespace tessel {
 
@@ -30,6 +33,9 @@ private:
     SQLSMALLINT type_ = 0;
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
+
+// Every diagnostic record of a handle, in order.
+std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle);
 
 // Throws DatabaseError with every diagnostic record of `handle` when `result`
 // is an error; success with information passes.

@@ -64,6 +64,8 @@ ConnectionStrings MakeConnectionStrings(const std::string& dataSource, const std
 bool OpenDBConnection(Logger& logger, Database& database, const std::string& dataSource,
                       const std::string& userName, const std::string& password)
 {
+    // What the driver refuses on this connection is told in its log.
+    database.SetLogger(logger);
     if (database.IsOpen()) {
         return true;
     }

@@ -1,5 +1,6 @@
 #include "database/RecordSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "database/DatabaseError.h"
@@ -45,6 +46,31 @@ FieldValue FixedSizeValue(int kind, const unsigned char* bytes)
     }
 }
 
+// What a character buffer holds where the driver wrote nothing.
+constexpr unsigned char kUntouched = 0xFF;
+
+// The bytes of data in a character piece that did not hold the whole value.
+// A driver may stop short of the buffer's end rather than split a character
+// (a surrogate pair, a multi-byte sequence); it writes its terminator right
+// after the data and leaves the rest alone. So the terminator is the highest
+// unit that is not untouched, whatever the data holds below it.
+std::size_t TruncatedPieceLength(const std::vector<unsigned char>& piece, std::size_t unit)
+{
+    const std::size_t units = piece.size() / unit;
+    for (std::size_t i = units; i-- > 0;) {
+        const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(i * unit);
+        const auto end = begin + static_cast<std::ptrdiff_t>(unit);
+        if (std::all_of(begin, end, [](unsigned char byte) { return byte == kUntouched; })) {
+            continue;
+        }
+        if (std::all_of(begin, end, [](unsigned char byte) { return byte == 0; })) {
+            return i * unit;
+        }
+        break;  // no terminator: take the buffer as full
+    }
+    return (units - 1) * unit;
+}
+
 }  // namespace
 
 int FieldKindOfSqlType(SQLSMALLINT sqlType)
@@ -88,7 +114,8 @@ RecordSet::RecordSet(Database& database, const std::string& statement) : stateme
     }
     DescribeColumns();
     if (block_) {
-        BindColumns();
+        // A driver that refuses block fetches is read one row at a time.
+        block_ = BindColumns(database);
     }
 }
 
@@ -116,11 +143,32 @@ void RecordSet::DescribeColumns()
     }
 }
 
-void RecordSet::BindColumns()
+bool RecordSet::SetBlockAttribute(Database& database, StatementAttribute which, SQLINTEGER attribute,
+                                  SQLPOINTER value, std::uint64_t asked, SQLRETURN* result)
 {
-    SQLRETURN result = SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kBlockRows)), 0);
-    CheckOdbc(result, statement_, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+    if (!database.Accepts(which)) {
+        return false;
+    }
+    const SQLRETURN answer = SQLSetStmtAttr(statement_.Get(), attribute, value, 0);
+    try {
+        CheckOdbc(answer, statement_, "SQLSetStmtAttr");
+    } catch (const DatabaseError& error) {
+        database.NoteRefusal(which, asked, error);
+        return false;
+    }
+    if (result != nullptr) {
+        *result = answer;
+    }
+    return true;
+}
+
+bool RecordSet::BindColumns(Database& database)
+{
+    SQLRETURN result = SQL_SUCCESS;
+    if (!SetBlockAttribute(database, StatementAttribute::RowArraySize, SQL_ATTR_ROW_ARRAY_SIZE,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kBlockRows)), kBlockRows, &result)) {
+        return false;
+    }
     // A driver may lower the block size; use what it took.
     SQLULEN blockRows = kBlockRows;
     if (result == SQL_SUCCESS_WITH_INFO) {
@@ -128,8 +176,17 @@ void RecordSet::BindColumns()
                   "SQLGetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
         blockRows = std::max<SQLULEN>(1, std::min<SQLULEN>(blockRows, kBlockRows));
     }
-    CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsInBlock_, 0), statement_,
-              "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+    rowStatus_.assign(blockRows, SQL_ROW_NOROW);
+    // Without the count of rows or their status a block cannot be trusted:
+    // back to one row per fetch.
+    if (!SetBlockAttribute(database, StatementAttribute::RowsFetchedPointer, SQL_ATTR_ROWS_FETCHED_PTR,
+                           &rowsInBlock_, 0, nullptr) ||
+        !SetBlockAttribute(database, StatementAttribute::RowStatusPointer, SQL_ATTR_ROW_STATUS_PTR,
+                           rowStatus_.data(), 0, nullptr)) {
+        CheckOdbc(SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0),
+                  statement_, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        return false;
+    }
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         column.values.resize(column.elementSize * blockRows);
@@ -138,6 +195,7 @@ void RecordSet::BindColumns()
                              static_cast<SQLLEN>(column.elementSize), column.indicators.data()),
                   statement_, "SQLBindCol");
     }
+    return true;
 }
 
 bool RecordSet::Next()
@@ -155,6 +213,7 @@ bool RecordSet::NextBlockRow()
 {
     if (hasRow_ && rowInBlock_ + 1 < rowsInBlock_) {
         ++rowInBlock_;
+        CheckBlockRow();
         return true;
     }
     rowsInBlock_ = 0;
@@ -163,8 +222,47 @@ bool RecordSet::NextBlockRow()
     if (result == SQL_NO_DATA || rowsInBlock_ == 0) {
         return false;
     }
+    // The records go with the next call on the statement; keep them for the
+    // rows they are about.
+    blockRecords_.clear();
+    if (result == SQL_SUCCESS_WITH_INFO) {
+        blockRecords_ = ReadDiagnostics(SQL_HANDLE_STMT, statement_.Get());
+    }
     rowInBlock_ = 0;
+    CheckBlockRow();
     return true;
+}
+
+// A row is used only when the driver delivered it whole. With information it
+// may carry a warning (a fraction cut from a timestamp), which the row-by-row
+// reading passes as well; an error, or a row that is not there, fails the
+// reading as a field that SQLGetData cannot deliver does.
+void RecordSet::CheckBlockRow() const
+{
+    const SQLUSMALLINT status = rowStatus_[rowInBlock_];
+    if (status == SQL_ROW_SUCCESS || status == SQL_ROW_SUCCESS_WITH_INFO) {
+        return;
+    }
+    const long long row = static_cast<long long>(rowInBlock_) + 1;
+    std::vector<DiagnosticRecord> records;
+    for (const DiagnosticRecord& record : blockRecords_) {
+        if (record.row == row) {
+            records.push_back(record);
+        }
+    }
+    // A driver that numbers no rows: its errors, which concern the bad rows.
+    if (records.empty()) {
+        for (const DiagnosticRecord& record : blockRecords_) {
+            if (record.row == 0 && record.sqlState.compare(0, 2, "01") != 0) {
+                records.push_back(record);
+            }
+        }
+    }
+    if (records.empty()) {
+        records.push_back({"HY000", 0, "The driver could not deliver a row of the result (row status " +
+                                           std::to_string(status) + ").", row});
+    }
+    throw DatabaseError("SQLFetch", std::move(records));
 }
 
 bool RecordSet::NextSingleRow()
@@ -201,6 +299,9 @@ FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
     std::vector<unsigned char> data;
     std::vector<unsigned char> piece(4096);
     for (;;) {
+        if (terminator != 0) {
+            std::fill(piece.begin(), piece.end(), kUntouched);
+        }
         SQLLEN indicator = 0;
         const SQLRETURN result = SQLGetData(statement_.Get(), column, variableType, piece.data(),
                                             static_cast<SQLLEN>(piece.size()), &indicator);
@@ -214,8 +315,9 @@ FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
         const std::size_t room = piece.size() - terminator;
         const bool truncated = result == SQL_SUCCESS_WITH_INFO &&
                                (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room);
-        const std::size_t got = truncated ? room - room % (kind == 11 ? sizeof(SQLWCHAR) : 1)
-                                          : static_cast<std::size_t>(indicator);
+        const std::size_t got = !truncated        ? static_cast<std::size_t>(indicator)
+                                : terminator == 0 ? room
+                                                  : TruncatedPieceLength(piece, terminator);
         data.insert(data.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (!truncated) {
             break;

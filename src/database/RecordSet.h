@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 #include "database/FieldValue.h"
 #include "database/OdbcHandle.h"
 
@@ -17,7 +18,10 @@ namespace tessel {
 // time-series statements) rows are fetched in blocks into bound column
 // arrays; otherwise one row at a time with SQLGetData, which also serves long
 // and wide texts of any length. Either way rows arrive in the statement's
-// order and the caller sees the same values.
+// order and the caller sees the same values, and a row that the driver could
+// not deliver (a field it failed to convert) fails when the caller moves onto
+// it, with the driver's diagnostics, as SQLGetData fails for that field. A
+// driver that refuses the attributes of block fetches is read row by row.
 class RecordSet {
 public:
     static constexpr std::size_t kBlockRows = 1024;
@@ -48,8 +52,12 @@ private:
     };
 
     void DescribeColumns();
-    void BindColumns();
+    // False when the driver refuses an attribute that block fetches need.
+    bool BindColumns(Database& database);
+    bool SetBlockAttribute(Database& database, StatementAttribute which, SQLINTEGER attribute, SQLPOINTER value,
+                           std::uint64_t asked, SQLRETURN* result);
     bool NextBlockRow();
+    void CheckBlockRow() const;
     bool NextSingleRow();
     FieldValue GetData(SQLUSMALLINT column, int kind);
     FieldValue BoundValue(const Column& column) const;
@@ -61,6 +69,8 @@ private:
     bool hasRow_ = false;
     SQLULEN rowsInBlock_ = 0;
     SQLULEN rowInBlock_ = 0;
+    std::vector<SQLUSMALLINT> rowStatus_;          // per row of the block
+    std::vector<DiagnosticRecord> blockRecords_;  // what the driver said about the block
     std::vector<FieldValue> currentRow_;  // single-row mode
 };
 

@@ -1,11 +1,14 @@
 // Opening and closing the database: connection strings, the loggable form,
-// refused logins, time-outs, and reopening after a lost connection.
+// refused logins, time-outs, reopening after a lost connection, and a
+// driver that refuses to disconnect.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DatabaseSite.h"
 #include "LogReader.h"
+#include "OdbcTestClient.h"
+#include "driver/DriverInfoTypes.h"
 #include "common/Exception.h"
 #include "database/Database.h"
 #include "database/OpenDBConnection.h"
@@ -159,6 +162,48 @@ TEST_F(OpenDatabase, ALostConnectionIsClosedAndOpenedAgainByTheNextUse)
                             "OpenDBConnection: Connecting...", "OpenDBConnection: Connected.",
                             "Performing query SELECT AG_PATH FROM AG_MANIFEST WHERE AG_PATH = 'P2'",
                             "Query succeeded"));
+}
+
+// The emulator's count of the connection handles alive in this process.
+SQLUINTEGER LiveConnections(const emulator_test::OdbcConnection& probe)
+{
+    SQLUINTEGER count = 0;
+    EXPECT_EQ(SQLGetInfo(probe.Handle(), verdanta_emulator::kInfoLiveConnections, &count, sizeof count, nullptr),
+              SQL_SUCCESS);
+    return count;
+}
+
+TEST_F(OpenDatabase, ADisconnectTheDriverRefusesStillFreesTheConnection)
+{
+    // The driver holds a transaction open after every statement and refuses
+    // to disconnect with 25000 until it is ended; the driver manager frees
+    // no handle that is still connected.
+    emulator_test::OdbcConnection probe;
+    probe.Open("DSN=Plant");
+    DatabaseSite::Execute(kPlantSource, "INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('fail_disconnect');");
+    const SQLUINTEGER before = LiveConnections(probe);
+    const QueryRequest request =
+        QueryRequest::Plain(database_, "SELECT AG_PATH FROM AG_MANIFEST WHERE AG_PATH = 'P2'", 0);
+    for (int reconnect = 0; reconnect < 3; ++reconnect) {
+        SCOPED_TRACE(reconnect);
+        ASSERT_TRUE(OpenDBConnection(*logger_, database_, kPlantSource, "", ""));
+        EXPECT_EQ(LiveConnections(probe), before + 1);
+        ValueVector vector(1);
+        RetrieveVecData(*logger_, request, vector, {0}, true);
+        EXPECT_EQ(std::get<std::string>(vector.At(0)), "P2");
+        database_.Close();
+        EXPECT_FALSE(database_.IsOpen());
+        EXPECT_EQ(LiveConnections(probe), before);
+    }
+    DatabaseSite::Execute(kPlantSource, "DELETE FROM EMULATOR_FAULTS;");
+}
+
+TEST_F(OpenDatabase, TheDriverIsNeverAskedToPrompt)
+{
+    // A driver with no dialog refuses any completion but SQL_DRIVER_NOPROMPT.
+    DatabaseSite::Execute(kPlantSource, "INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('require_noprompt');");
+    EXPECT_TRUE(OpenDBConnection(*logger_, database_, kPlantSource, "", ""));
+    DatabaseSite::Execute(kPlantSource, "DELETE FROM EMULATOR_FAULTS;");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "common/Exception.h"
 #include "database/Database.h"
 #include "database/OpenDBConnection.h"
+#include "database/FieldConversion.h"
 #include "database/QueryRequest.h"
+#include "database/RecordSet.h"
 #include "logging/Logger.h"
 
 namespace {
@@ -222,6 +224,28 @@ TEST_F(Fetch, ADatabaseErrorDuringTheRangeClosesTheDatabase)
         EXPECT_THAT(error.Message(), ::testing::EndsWith(". The connection was closed."));
     }
     EXPECT_FALSE(database_.IsOpen());
+}
+
+TEST_F(Fetch, ValueColumnsOfADecimalServerArriveAsTextCells)
+{
+    // A server that reports its numbers as DECIMAL or NUMERIC: the cells hold
+    // the number's text, read row by row; as a number the field still reads.
+    Rows({{990, 1.0}}, "GRID_PRIOR");
+    Rows({{1005, 2.5}, {1025, 5.0}});
+    for (const char* type : {"DECIMAL", "NUMERIC"}) {
+        SCOPED_TRACE(type);
+        DatabaseSite::Execute(kGridSource, std::string("DELETE FROM EMULATOR_FAULTS; INSERT INTO EMULATOR_FAULTS "
+                                                       "(KIND, MESSAGE) VALUES ('decimal_values', '") +
+                                               type + "');");
+        ResultMatrix matrix = Grid(4);
+        RetrieveMatData(logger_, QueryRequest::TimeGrid(database_, kRange, 1, 1000, 4, 10, kPrior), matrix, {0}, true);
+        EXPECT_EQ(Column(matrix, 0), (std::vector<Cell>{"1", "2.5", "2.5", "5"}));
+        RecordSet records(database_, "SELECT V FROM GRID ORDER BY TIME ASC");
+        ASSERT_TRUE(records.Next());
+        EXPECT_EQ(FieldKind(records.Field(0)), 8);
+        EXPECT_EQ(ReadFieldAsFloat(records, 0), 2.5f);
+    }
+    DatabaseSite::Execute(kGridSource, "DELETE FROM EMULATOR_FAULTS;");
 }
 
 }  // namespace

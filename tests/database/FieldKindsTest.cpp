@@ -124,6 +124,39 @@ TEST_F(FieldKinds, LongTextArrivesWhole)
     EXPECT_EQ(ReadFieldAsFloat(records, 1), 2.5f);
 }
 
+TEST_F(FieldKinds, LongTextsArriveWholeInPiecesOfAnyCut)
+{
+    // Wide texts of non-ASCII characters, surrogate pairs among them, whose
+    // pieces end at every place of a pair: the driver stops a piece short
+    // rather than split a pair. And a driver that gives SQL_NO_TOTAL tells
+    // only that more is to come, never how much.
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) {
+        wide += i % 3 == 0 ? "\xF0\x9F\x98\x80" : i % 3 == 1 ? "\xC3\xA9" : "a";
+    }
+    DatabaseSite::Execute(kKindsSource, "CREATE TABLE IF NOT EXISTS LONG_WIDE (W NVARCHAR(20000)); "
+                                        "DELETE FROM LONG_WIDE; INSERT INTO LONG_WIDE VALUES ('" + wide + "'), ('a" +
+                                            wide + "'), ('aa" + wide + "'), ('aaa" + wide + "');");
+    for (const bool noTotal : {false, true}) {
+        SCOPED_TRACE(noTotal ? "no total" : "remaining lengths");
+        DatabaseSite::Execute(kKindsSource, noTotal ? "INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('no_total');"
+                                                    : "DELETE FROM EMULATOR_FAULTS;");
+        {
+            RecordSet records(database_, "SELECT K_LONG FROM KINDS WHERE K_BIT = 1");
+            ASSERT_TRUE(records.Next());
+            EXPECT_EQ(ReadFieldAsText(records, 0), std::string(9000, 'x'));
+        }
+        RecordSet records(database_, "SELECT W FROM LONG_WIDE");
+        for (const std::string& expected : {wide, "a" + wide, "aa" + wide, "aaa" + wide}) {
+            ASSERT_TRUE(records.Next());
+            ValueVector vector(1);
+            WriteFieldToVector(logger_, records, 0, vector, 0, true);
+            EXPECT_TRUE(std::get<std::string>(vector.At(0)) == expected) << "the wide text differs";
+        }
+    }
+    DatabaseSite::Execute(kKindsSource, "DELETE FROM EMULATOR_FAULTS;");
+}
+
 TEST_F(FieldKinds, AFieldOutsideTheRowIsADatabaseError)
 {
     RecordSet records(database_, "SELECT K_INT FROM KINDS");

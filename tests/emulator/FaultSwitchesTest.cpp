@@ -150,5 +150,95 @@ TEST_F(FaultSwitches, DelayedStatementWithinAndBeyondItsTimeout) {
     EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
+TEST_F(FaultSwitches, RefusedAttributeUntilTheRowIsDeleted) {
+    Control("INSERT INTO EMULATOR_FAULTS (KIND, MATCH) VALUES ('refuse_attribute', 'SQL_ATTR_ROW_ARRAY_SIZE')");
+    OdbcStatement statement(tested_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(SQLSetStmtAttr(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(8), 0),
+                  SQL_ERROR);
+        EXPECT_EQ(State(statement.Diagnostic()), "HYC00");
+    }
+    // Other attributes are taken.
+    EXPECT_EQ(SQLSetStmtAttr(statement.Handle(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0),
+              SQL_SUCCESS);
+    Control("DELETE FROM EMULATOR_FAULTS WHERE KIND='refuse_attribute'");
+    EXPECT_EQ(SQLSetStmtAttr(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(8), 0),
+              SQL_SUCCESS);
+}
+
+TEST_F(FaultSwitches, DisconnectRefusedWhileATransactionIsHeld) {
+    Control("INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('fail_disconnect')");
+    OdbcConnection connection;
+    connection.Open("DSN=EmuFaults");
+    // Nothing run yet: nothing held.
+    EXPECT_EQ(SQLDisconnect(connection.Handle()), SQL_SUCCESS);
+    connection.Open("DSN=EmuFaults");
+    {
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.Query(kManifest).size(), 2u);
+    }
+    EXPECT_EQ(SQLDisconnect(connection.Handle()), SQL_ERROR);
+    EXPECT_EQ(connection.Diagnostic().substr(0, 5), "25000");
+    // Still connected: the driver manager will not free the handle.
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, connection.Handle()), SQL_ERROR);
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(connection.Handle()), SQL_SUCCESS);
+}
+
+TEST_F(FaultSwitches, ConnectsWithoutNoPromptRefusedWhenAsked) {
+    auto connect = [](OdbcConnection& connection, SQLUSMALLINT completion) {
+        SQLCHAR text[] = "DSN=EmuFaults";
+        return SQLDriverConnect(connection.Handle(), nullptr, text, SQL_NTS, nullptr, 0, nullptr, completion);
+    };
+    OdbcConnection lenient;
+    EXPECT_TRUE(SQL_SUCCEEDED(connect(lenient, SQL_DRIVER_COMPLETE)));
+    SQLDisconnect(lenient.Handle());
+
+    Control("INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('require_noprompt')");
+    OdbcConnection strict;
+    EXPECT_EQ(connect(strict, SQL_DRIVER_COMPLETE), SQL_ERROR);
+    EXPECT_EQ(State(strict.Diagnostic()), "IM008");
+    EXPECT_EQ(connect(strict, SQL_DRIVER_NOPROMPT), SQL_SUCCESS);
+    SQLDisconnect(strict.Handle());
+}
+
+TEST_F(FaultSwitches, NoTotalForTextsThatDoNotFit) {
+    Control("INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('no_total')");
+    OdbcStatement statement(tested_);
+    ASSERT_TRUE(SQL_SUCCEEDED(statement.ExecDirect(kDiscrete)));  // 'Ann'
+    ASSERT_EQ(SQLFetch(statement.Handle()), SQL_SUCCESS);
+    char piece[3];
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLGetData(statement.Handle(), 1, SQL_C_CHAR, piece, sizeof piece, &indicator), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(indicator, SQL_NO_TOTAL);
+    EXPECT_STREQ(piece, "An");
+    EXPECT_EQ(SQLGetData(statement.Handle(), 1, SQL_C_CHAR, piece, sizeof piece, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(indicator, 1);
+    EXPECT_STREQ(piece, "n");
+}
+
+TEST_F(FaultSwitches, DecimalValueColumns) {
+    const char* const values = "SELECT TIME, NUMBER_VALUE, N_PARAM('T1'), TEXT_VALUE FROM AG_C_DATA WHERE "
+                               "AG_PATH='P1' AND PARAMETER='T1' AND TIME='2024-03-01 08:01:00'";
+    auto types = [&]() {
+        OdbcStatement statement(tested_);
+        EXPECT_TRUE(SQL_SUCCEEDED(statement.ExecDirect(values))) << statement.Diagnostic();
+        std::vector<SQLSMALLINT> described;
+        for (SQLUSMALLINT c = 1; c <= 4; ++c) {
+            SQLSMALLINT type = 0;
+            SQLDescribeCol(statement.Handle(), c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+            described.push_back(type);
+        }
+        return described;
+    };
+    EXPECT_EQ(types(), (std::vector<SQLSMALLINT>{SQL_TYPE_TIMESTAMP, SQL_DOUBLE, SQL_DOUBLE, SQL_VARCHAR}));
+    Control("INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('decimal_values')");
+    EXPECT_EQ(types(), (std::vector<SQLSMALLINT>{SQL_TYPE_TIMESTAMP, SQL_DECIMAL, SQL_DECIMAL, SQL_VARCHAR}));
+    Control("UPDATE EMULATOR_FAULTS SET MESSAGE='NUMERIC'");
+    EXPECT_EQ(types(), (std::vector<SQLSMALLINT>{SQL_TYPE_TIMESTAMP, SQL_NUMERIC, SQL_NUMERIC, SQL_VARCHAR}));
+    OdbcStatement statement(tested_);
+    EXPECT_EQ(statement.Query(values)[0][1], Field("2.5"));
+}
+
 }  // namespace
 }  // namespace emulator_test

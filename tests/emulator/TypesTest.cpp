@@ -27,7 +27,8 @@ protected:
     static void SetUpTestSuite() {
         EmulatorSite& site = EmulatorSite::Create();
         site.Register({{"EmuTypes", site.MakeSmallDatabase("types.db"), ""},
-                       {"EmuKinds", site.MakeDatabase("kinds.db", kCreateKinds), ""}});
+                       {"EmuKinds", site.MakeDatabase("kinds.db", kCreateKinds), ""},
+                       {"EmuBadRow", site.MakeSmallDatabase("badrow.db"), ""}});
     }
     static void TearDownTestSuite() { EmulatorSite::Destroy(); }
 };
@@ -423,6 +424,56 @@ TEST_F(Types, RowWiseRowArraysAndTruncatedBoundText) {
     EXPECT_STREQ(records[1].t2, "5.");
     EXPECT_EQ(status[0], SQL_ROW_SUCCESS_WITH_INFO);
     EXPECT_EQ(status[1], SQL_ROW_SUCCESS_WITH_INFO);
+}
+
+// A value the server holds but cannot give as a number ('n/a' in
+// NUMBER_VALUE): in a block only its row is marked as an error, with a record
+// that names the row, and the rows around it arrive; read row by row,
+// SQLGetData fails for that field.
+TEST_F(Types, AFieldThatCannotBeConvertedFailsOnlyItsRow) {
+    OdbcConnection connection;
+    connection.Open("DSN=EmuBadRow");
+    ASSERT_EQ(OdbcStatement(connection).ExecDirect("UPDATE AG_C_DATA SET NUMBER_VALUE='n/a' WHERE AG_PATH='P1' AND "
+                                                   "PARAMETER='T1' AND TIME='2024-03-01 08:04:00'"),
+              SQL_SUCCESS);
+
+    OdbcStatement block(connection);
+    SQLHSTMT h = block.Handle();
+    constexpr SQLULEN kRows = 3;
+    double t1[kRows] = {};
+    SQLLEN t1Ind[kRows];
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[kRows];
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status, 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(block.ExecDirect(kRange))) << block.Diagnostic();
+    SQLBindCol(h, 2, SQL_C_DOUBLE, t1, sizeof t1[0], t1Ind);
+    ASSERT_EQ(SQLFetch(h), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(fetched, 3u);
+    EXPECT_EQ(std::vector<SQLUSMALLINT>(status, status + kRows),
+              (std::vector<SQLUSMALLINT>{SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS}));
+    EXPECT_EQ(t1[0], 4.5);
+    EXPECT_EQ(t1[2], 6.5);
+    SQLCHAR state[6] = {};
+    SQLGetDiagRec(SQL_HANDLE_STMT, h, 1, state, nullptr, nullptr, 0, nullptr);
+    EXPECT_STREQ(reinterpret_cast<char*>(state), "22018");
+    SQLLEN row = 0;
+    SQLGetDiagField(SQL_HANDLE_STMT, h, 1, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr);
+    EXPECT_EQ(row, 2);
+
+    OdbcStatement single(connection);
+    ASSERT_TRUE(SQL_SUCCEEDED(single.ExecDirect(kRange))) << single.Diagnostic();
+    std::vector<SQLRETURN> results;
+    while (SQL_SUCCEEDED(SQLFetch(single.Handle()))) {
+        double value = 0;
+        SQLLEN indicator = 0;
+        results.push_back(SQLGetData(single.Handle(), 2, SQL_C_DOUBLE, &value, 0, &indicator));
+        if (results.back() == SQL_ERROR) {
+            EXPECT_EQ(single.Diagnostic().substr(0, 5), "22018");
+        }
+    }
+    EXPECT_EQ(results, (std::vector<SQLRETURN>{SQL_SUCCESS, SQL_ERROR, SQL_SUCCESS, SQL_SUCCESS}));
 }
 
 }  // namespace
