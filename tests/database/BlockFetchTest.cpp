@@ -98,8 +98,7 @@ TEST_F(BlockFetch, EveryRowOfOneBlockAndOfTwoBlocksAndOneRowArrives)
             EXPECT_EQ(matrix[0].At(0).index(), 0u);
             std::size_t wrong = 0;
             for (std::size_t i = 1; i <= count; ++i) {
-                const float* value = std::get_if<float>(&matrix[i].At(0));
-                if (value == nullptr || *value != static_cast<float>(i)) {
+                if (matrix[i].TypeAt(0) != ValueType::Float || matrix[i].FloatAt(0) != static_cast<float>(i)) {
                     ++wrong;
                     ADD_FAILURE_AT(__FILE__, __LINE__) << "grid row " << i;
                     if (wrong > 3) {

@@ -60,8 +60,8 @@ protected:
                         {0}, true);
         std::size_t wrong = 0;
         for (std::uint32_t i = 1; i <= kRows; ++i) {
-            const float* value = std::get_if<float>(&matrix[i].At(0));
-            wrong += value == nullptr || *value != static_cast<float>(i) ? 1 : 0;
+            const bool right = matrix[i].TypeAt(0) == ValueType::Float && matrix[i].FloatAt(0) == static_cast<float>(i);
+            wrong += right ? 0 : 1;
         }
         return wrong;
     }
