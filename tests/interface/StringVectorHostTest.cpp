@@ -202,13 +202,14 @@ TEST_F(HostApi, VectorCreateRefusesBadLengths)
 TEST_F(HostApi, TheLargestVectorIsRefusedWhenMemoryCannotHoldIt)
 {
 #ifdef _WIN32
-    // A 32-bit process can never hold 4 GiB of cells.
+    // A 32-bit process can never hold 8 GiB of cells.
     const long double memory = 0;
 #else
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long double memory = static_cast<long double>(pages) * ::sysconf(_SC_PAGESIZE);
 #endif
-    if (memory > 64.0L * (1ull << 30)) {
+    // A cell takes 8 bytes.
+    if (memory > 8.0L * TESSEL2_MAX_VECTOR_LENGTH) {
         GTEST_SKIP() << "this machine could hold the largest vector";
     }
     tessel2_vector vector = 55;
