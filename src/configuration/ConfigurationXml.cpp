@@ -177,20 +177,30 @@ std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& docu
         return openFailure;
     }
 
-    std::string normalised;
-    normalised.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // The parser reads up to a NUL byte but steps over the continuation
+    // bytes that a UTF-8 lead byte announces without looking at them, so a
+    // sequence cut short by a NUL would carry it past that NUL: into the rest
+    // of the file, or past the end of the buffer. The text therefore ends at
+    // the first NUL, as in TinyXML's own loader, and is followed by NULs
+    // enough for the longest sequence wherever it is cut.
+    constexpr std::size_t kLongestUtf8Sequence = 4;
+    std::string parserText;
+    parserText.reserve(text.size() + kLongestUtf8Sequence);
+    for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
         if (text[i] == '\r') {
-            normalised += '\n';
+            parserText += '\n';
             if (i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
             }
         } else {
-            normalised += text[i];
+            parserText += text[i];
         }
     }
+    // With the terminator of c_str(), the last byte of the text is followed
+    // by kLongestUtf8Sequence NULs.
+    parserText.append(kLongestUtf8Sequence - 1, '\0');
 
-    document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(parserText.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {
         // TinyXML keeps 0-based positions and reports them 1-based.
         return LoadFailure{document.ErrorRow(), document.ErrorCol(), document.ErrorDesc()};

@@ -38,8 +38,9 @@ struct LoadFailure {
     std::string description;
 };
 
-// Loads a file the way TinyXML's LoadFile does (CR LF and CR become LF, then
-// the text is parsed with default encoding detection), but reads it in
+// Loads a file the way TinyXML's LoadFile does (CR LF and CR become LF, the
+// text ends at the first NUL byte, then it is parsed with default encoding
+// detection), never letting the parser read past that end, and reads it in
 // pieces so that a path naming something other than a readable file fails
 // as "Failed to open file" at row 0, column 0 instead of trusting a size.
 std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& document);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "logging/DataFolder.h"
+#include "logging/LogPathLock.h"
 #include "platform/FileSystem.h"
 
 namespace tessel {
@@ -24,7 +25,10 @@ std::string LogFilePath(const std::string& prefix)
 }
 
 Logger::Logger(std::string prefix, std::int64_t sizeLimit, LogSeverity threshold)
-    : prefix_(std::move(prefix)), threshold_(threshold), file_(LogFilePath(prefix_), sizeLimit)
+    : prefix_(std::move(prefix)),
+      threshold_(threshold),
+      file_(LogFilePath(prefix_), sizeLimit),
+      lock_(LogPathLock(file_.Path()))
 {
 }
 
@@ -33,7 +37,7 @@ void Logger::Log(LogSeverity level, const char* message) noexcept
     if (level > threshold_) {
         return;
     }
-    AppendLogEntry(lock_, file_, level, message != nullptr ? message : "");
+    AppendLogEntry(*lock_, file_, level, message != nullptr ? message : "");
 }
 
 void Logger::Log(LogSeverity level, const std::string& message) noexcept
@@ -44,15 +48,20 @@ void Logger::Log(LogSeverity level, const std::string& message) noexcept
 void LogToDefaultFile(LogSeverity level, const std::string& message, const std::string& prefix) noexcept
 {
     // Made on first use and kept until the library unloads. The path is built
-    // anew each time, so a changed data folder is followed.
+    // anew each time, so a changed data folder is followed. `lock` guards the
+    // writer; the file's own lock serialises it with the other writers of
+    // the same file.
     static std::mutex lock;
     static std::optional<LogFile> file;
+    static std::shared_ptr<std::mutex> fileLock;
     try {
         const std::string path = LogFilePath(prefix);
         std::lock_guard<std::mutex> guard(lock);
         if (!file || file->Path() != path) {
+            fileLock = LogPathLock(path);
             file.emplace(path, kLogFileSizeLimit);
         }
+        std::lock_guard<std::mutex> fileGuard(*fileLock);
         file->AppendLogEntry(level, message.c_str());
     } catch (...) {
         // The entry is lost; the caller is not told.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -28,6 +29,8 @@ const char* LogLevelName(LogSeverity level);
 // The log of one connection: "<data folder>/<prefix>TesselLog.log".
 // Entries with a level above the threshold are dropped. Log() never throws and
 // never reports a failed write: a log that cannot be written loses the entry.
+// Every writer of one file in the process (two connections of one name, say)
+// writes under the same lock.
 class Logger {
 public:
     Logger(std::string prefix, std::int64_t sizeLimit, LogSeverity threshold);
@@ -45,12 +48,12 @@ public:
 private:
     std::string prefix_;
     LogSeverity threshold_;
-    std::mutex lock_;
     LogFile file_;
+    std::shared_ptr<std::mutex> lock_;  // shared with the other writers of the file
 };
 
 // Writes one entry into "<data folder>/<prefix>TesselLog.log" under the
-// process-wide default-log lock, with no threshold. The export guards use it
+// process-wide default-log lock and the file's own lock, with no threshold. The export guards use it
 // with prefix "Verdanta". Never throws.
 void LogToDefaultFile(LogSeverity level, const std::string& message, const std::string& prefix) noexcept;
 

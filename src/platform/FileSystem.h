@@ -49,4 +49,9 @@ std::FILE* OpenFileStream(const std::string& path, const char* mode);
 // The part of a path up to and including its last separator.
 std::string ParentPath(const std::string& path);
 
+// A text that is the same for two spellings of one file's path: absolute,
+// with "." and ".." and links of the folder resolved, and on Windows in one
+// letter case. Meant for comparing paths, not for opening them.
+std::string PathIdentity(const std::string& path);
+
 }  // namespace tessel::platform

@@ -10,7 +10,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -271,6 +277,98 @@ TEST_F(LoggerTest, ConcurrentEntriesAreNeverTorn)
         // Each thread's entries appear in its own order.
         EXPECT_EQ(index, next[static_cast<std::size_t>(thread)]++);
         EXPECT_EQ(entry.message.size(), entry.message.find('\n') + 2 + static_cast<std::size_t>(index % 97));
+    }
+}
+
+// Two writers of one file, each under its own lock, could both find it over
+// the limit: the second rotation then deleted the backup that the first had
+// just made. Each round starts with a file one byte over the limit and lets
+// two threads write at once; exactly one rotation may happen, so the backup
+// must be the old file, whole, and the new file must hold every entry.
+TEST_F(LoggerTest, WritersOfOneFileCrossingTheLimitTogetherRotateItOnce)
+{
+    constexpr std::int64_t kLimit = tessel::kLogFileSizeLimit;
+    constexpr int kRounds = 100;
+    constexpr int kEntriesPerWriter = 3;
+    const std::string older = "older entries\n";
+
+    // Another spelling of the data folder: a link to it, or on Windows the
+    // same folder in capitals.
+#ifdef _WIN32
+    std::string otherRoot = data_.Root().string();
+    for (char& c : otherRoot) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+#else
+    const fs::path link = data_.Root().parent_path() / (data_.Root().filename().string() + "-link");
+    fs::create_directory_symlink(data_.Root(), link);
+    const std::string otherRoot = link.string();
+    struct LinkRemover {
+        fs::path path;
+        ~LinkRemover() { fs::remove(path); }
+    } removeLink{link};
+#endif
+
+    enum class Second { Logger, DefaultLog, LoggerOfOtherSpelling };
+    for (const Second second : {Second::Logger, Second::DefaultLog, Second::LoggerOfOtherSpelling}) {
+        SCOPED_TRACE(static_cast<int>(second));
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string prefix = "Verdanta_Race" + std::to_string(round);
+            const fs::path path = LogPath(prefix);
+            WriteFile(path, older);
+            fs::resize_file(path, static_cast<std::uintmax_t>(kLimit) + 1);  // sparse: cheap to make
+
+            Logger first(prefix, kLimit, 4);
+            std::optional<Logger> secondLogger;
+            if (second == Second::Logger) {
+                secondLogger.emplace(prefix, kLimit, 4);
+            } else if (second == Second::LoggerOfOtherSpelling) {
+                tessel::testing::ScopedEnvironment spelling(tessel::testing::kMachineFolderVariable, otherRoot);
+                secondLogger.emplace(prefix, kLimit, 4);
+                ASSERT_NE(secondLogger->Path(), first.Path());
+            }
+            std::atomic<int> waiting{2};
+            auto write = [&](int writer) {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                for (int i = 0; i < kEntriesPerWriter; ++i) {
+                    const std::string message = "writer " + std::to_string(writer) + " entry " + std::to_string(i);
+                    if (writer == 0) {
+                        first.Log(4, message);
+                    } else if (secondLogger) {
+                        secondLogger->Log(4, message);
+                    } else {
+                        LogToDefaultFile(4, message, prefix);
+                    }
+                }
+            };
+            std::thread other(write, 1);
+            write(0);
+            other.join();
+
+            std::ifstream backup(path.string() + ".bak", std::ios::binary);
+            std::string head(older.size(), '\0');
+            backup.read(head.data(), static_cast<std::streamsize>(head.size()));
+            ASSERT_EQ(head, older) << "round " << round << ": the backup is not the old file";
+            ASSERT_EQ(fs::file_size(path.string() + ".bak"), static_cast<std::uintmax_t>(kLimit) + 1);
+            const std::string text = ReadFile(path);
+            ASSERT_EQ(text.compare(0, sizeof kBanner - 1, kBanner), 0) << "round " << round << ":\n" << text;
+            std::vector<std::string> messages;
+            for (const Entry& entry : ParseEntries(text.substr(sizeof kBanner - 1))) {
+                messages.push_back(entry.message);
+            }
+            std::sort(messages.begin(), messages.end());
+            std::vector<std::string> expected;
+            for (int writer = 0; writer < 2; ++writer) {
+                for (int i = 0; i < kEntriesPerWriter; ++i) {
+                    expected.push_back("writer " + std::to_string(writer) + " entry " + std::to_string(i));
+                }
+            }
+            ASSERT_EQ(messages, expected) << "round " << round;
+            fs::remove(path);
+            fs::remove(path.string() + ".bak");
+        }
     }
 }
 

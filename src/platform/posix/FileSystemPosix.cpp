@@ -4,11 +4,20 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace tessel::platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(char* text) const { std::free(text); }
+};
+
+}  // namespace
 
 std::size_t MaxPathLength()
 {
@@ -72,6 +81,24 @@ std::string ParentPath(const std::string& path)
         return std::string();
     }
     return path.substr(0, separator + 1);
+}
+
+std::string PathIdentity(const std::string& path)
+{
+    // The folder is resolved, not the file: the file comes and goes (it is
+    // rotated and created again), its folder stays.
+    const std::size_t separator = path.rfind(kPathSeparator);
+    const std::string folder = separator == std::string::npos ? std::string(".") : path.substr(0, separator + 1);
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    std::unique_ptr<char, FreeDeleter> resolved(::realpath(folder.c_str(), nullptr));
+    if (!resolved) {
+        return path;
+    }
+    std::string identity(resolved.get());
+    if (identity.empty() || identity.back() != kPathSeparator) {
+        identity += kPathSeparator;
+    }
+    return identity + name;
 }
 
 }  // namespace tessel::platform

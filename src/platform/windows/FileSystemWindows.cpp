@@ -208,4 +208,23 @@ std::string ParentPath(const std::string& path)
     return path.substr(0, separator + 1);
 }
 
+std::string PathIdentity(const std::string& path)
+{
+    // File names compare without regard to letter case on Windows.
+    std::wstring identity = FullPath(Utf8ToWide(path));
+    if (identity.empty()) {
+        identity = Utf8ToWide(path);
+    }
+    std::wstring upper(identity.size(), L'\0');
+    const int length = identity.empty() ? 0
+                                        : ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, identity.c_str(),
+                                                          static_cast<int>(identity.size()), upper.data(),
+                                                          static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length > 0) {
+        upper.resize(static_cast<std::size_t>(length));
+        identity = upper;
+    }
+    return WideToUtf8(identity);
+}
+
 }  // namespace tessel::platform
