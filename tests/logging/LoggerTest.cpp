@@ -366,8 +366,10 @@ TEST_F(LoggerTest, WritersOfOneFileCrossingTheLimitTogetherRotateItOnce)
                 }
             }
             ASSERT_EQ(messages, expected) << "round " << round;
-            fs::remove(path);
-            fs::remove(path.string() + ".bak");
+            // Each round has a log of its own; the files go with the folder.
+            // (On Windows a file that a writer still holds cannot be removed.)
+            std::error_code ignored;
+            fs::remove(path.string() + ".bak", ignored);
         }
     }
 }
