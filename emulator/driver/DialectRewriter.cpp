@@ -52,10 +52,11 @@ struct Scope {
 
 class Rewriter {
 public:
-    explicit Rewriter(const std::string& sql) : tokens_(Tokenize(sql)) {}
+    Rewriter(const std::string& sql, SqlTarget target) : tokens_(Tokenize(sql)), target_(target) {}
 
     RewrittenStatement Run() {
         CollapseThreePartNames();
+        if (target_ == SqlTarget::PostgreSql) QuoteReservedColumnNames();
         QuoteStringAliases();
         Index();
         CheckTimestampLiterals();
@@ -83,6 +84,14 @@ private:
                 }
                 tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 4);
             }
+        }
+    }
+
+    // OFFSET names a column of the continuous data, but PostgreSQL reserves
+    // the word; the schema there declares the column as "offset".
+    void QuoteReservedColumnNames() {
+        for (Token& t : tokens_) {
+            if (t.Is("OFFSET")) t = {TokenKind::QuotedName, "\"offset\""};
         }
     }
 
@@ -359,10 +368,11 @@ private:
     std::vector<std::string> replacement_;
     std::vector<bool> replaced_;
     int functionCount_ = 0;
+    SqlTarget target_;
 };
 
 }  // namespace
 
-RewrittenStatement RewriteDialect(const std::string& sql) { return Rewriter(sql).Run(); }
+RewrittenStatement RewriteDialect(const std::string& sql, SqlTarget target) { return Rewriter(sql, target).Run(); }
 
 }  // namespace verdanta_emulator
