@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -119,21 +121,76 @@ void Exec(PGconn* connection, const std::string& sql) {
     }
 }
 
-// Enters the target schema, dropping whatever the emulator made there before.
+// Enters the target schema, emptied of whatever was made there before.
 void EnterFreshSchema(PGconn* connection, const PostgresTarget& target) {
     const std::string schema = QuotedName(target.schema.empty() ? "public" : target.schema);
     Exec(connection, "SET client_min_messages = warning");
-    Exec(connection, "CREATE SCHEMA IF NOT EXISTS " + schema);
+    Exec(connection, "DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+    Exec(connection, "CREATE SCHEMA " + schema);
     Exec(connection, "SET search_path TO " + schema);
-    for (const char* table : kTables) Exec(connection, "DROP TABLE IF EXISTS " + QuotedName(table));
-    Exec(connection, "DROP FUNCTION IF EXISTS vem_fail(TEXT, TEXT)");
     Exec(connection, kSchema);
+}
+
+bool IsEmulatorTable(const std::string& name) {
+    for (const char* table : kTables) {
+        if (strcasecmp(name.c_str(), table) == 0) return true;
+    }
+    return false;
+}
+
+// The PostgreSQL type of a further table's column, from its declared type.
+std::string PostgresType(std::string declared) {
+    for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto has = [&declared](const char* word) { return declared.find(word) != std::string::npos; };
+    if (has("TIMESTAMP") || has("DATETIME")) return "TIMESTAMP WITHOUT TIME ZONE";
+    if (declared == "DATE") return "DATE";
+    if (has("DOUBLE") || has("FLOAT") || has("REAL")) return "DOUBLE PRECISION";
+    if (has("BIGINT")) return "BIGINT";
+    if (has("INT")) return "INTEGER";
+    if (has("NUMERIC") || has("DECIMAL")) return declared;
+    if (has("CHAR") || has("TEXT")) return has("(") && !has("NVARCHAR") ? declared : "VARCHAR";
+    if (has("BINARY") || has("BLOB")) return "BYTEA";
+    return "VARCHAR";
+}
+
+// Tables of the file beyond the emulator's (test tables), with their
+// columns' types carried over.
+std::vector<std::string> FurtherTables(sqlite3* source, PGconn* connection) {
+    std::vector<std::string> names;
+    SqliteStatement list = PrepareSqlite(source, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                                 "LIKE 'sqlite_%' AND name NOT LIKE 'EMULATOR_%' ORDER BY name");
+    while (sqlite3_step(list.get()) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+        if (!IsEmulatorTable(name)) names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        std::string create = "CREATE TABLE " + QuotedName(name) + " (";
+        SqliteStatement info = PrepareSqlite(source, "PRAGMA table_info(\"" + name + "\")");
+        for (int i = 0; sqlite3_step(info.get()) == SQLITE_ROW; ++i) {
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
+            create += (i ? ", " : "") + QuotedName(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1))) +
+                      " " + PostgresType(type ? type : "");
+        }
+        Exec(connection, create + ")");
+    }
+    return names;
 }
 
 // One value in COPY's text format.
 void AppendCopyValue(std::string& line, sqlite3_stmt* row, int column) {
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_NULL: line += "\\N"; return;
+    case SQLITE_BLOB: {
+        // bytea's hex form, its backslash doubled for COPY.
+        static const char digits[] = "0123456789abcdef";
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(row, column));
+        line += "\\\\x";
+        for (int i = 0; i < sqlite3_column_bytes(row, column); ++i) {
+            line += digits[bytes[i] >> 4];
+            line += digits[bytes[i] & 15];
+        }
+        return;
+    }
     case SQLITE_FLOAT: {
         char number[40];
         std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(row, column));
@@ -158,7 +215,7 @@ void AppendCopyValue(std::string& line, sqlite3_stmt* row, int column) {
 void CopyTable(sqlite3* source, PGconn* connection, const std::string& table) {
     std::vector<std::string> columns;
     {
-        SqliteStatement info = PrepareSqlite(source, "PRAGMA table_info(" + table + ")");
+        SqliteStatement info = PrepareSqlite(source, "PRAGMA table_info(\"" + table + "\")");
         while (sqlite3_step(info.get()) == SQLITE_ROW) {
             columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
         }
@@ -169,7 +226,7 @@ void CopyTable(sqlite3* source, PGconn* connection, const std::string& table) {
         select += (i ? ", \"" : "\"") + columns[i] + "\"";
         copy += (i ? ", " : "") + QuotedName(columns[i]);
     }
-    select += " FROM " + table;
+    select += " FROM \"" + table + "\"";
     copy += ") FROM STDIN";
     {
         PgResult started(PQexec(connection, copy.c_str()));
@@ -217,14 +274,22 @@ void CreatePostgresSchema(const PostgresTarget& target) {
     Exec(connection.get(), "COMMIT");
 }
 
+void DropPostgresSchema(const PostgresTarget& target) {
+    PgConnection connection = Connect(target);
+    Exec(connection.get(), "SET client_min_messages = warning");
+    Exec(connection.get(), "DROP SCHEMA IF EXISTS " + QuotedName(target.schema) + " CASCADE");
+}
+
 void TransferToPostgres(const std::string& databasePath, const PostgresTarget& target) {
     SqliteHandle source = OpenSqlite(databasePath, false);
     PgConnection connection = Connect(target);
     Exec(connection.get(), "BEGIN");
     EnterFreshSchema(connection.get(), target);
-    for (const char* table : kTables) CopyTable(source.get(), connection.get(), table);
+    std::vector<std::string> tables(std::begin(kTables), std::end(kTables));
+    for (const std::string& further : FurtherTables(source.get(), connection.get())) tables.push_back(further);
+    for (const std::string& table : tables) CopyTable(source.get(), connection.get(), table);
     Exec(connection.get(), "COMMIT");
-    for (const char* table : kTables) Exec(connection.get(), "ANALYZE " + QuotedName(table));
+    for (const std::string& table : tables) Exec(connection.get(), "ANALYZE " + QuotedName(table));
 }
 
 }  // namespace verdanta_emulator

@@ -26,6 +26,9 @@ struct PostgresTarget {
 // file.
 void TransferToPostgres(const std::string& databasePath, const PostgresTarget& target);
 
+// Drops the schema with everything in it.
+void DropPostgresSchema(const PostgresTarget& target);
+
 // The schema alone (tables, indexes, the functions the dialect rewrite calls).
 void CreatePostgresSchema(const PostgresTarget& target);
 

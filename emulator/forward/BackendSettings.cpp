@@ -5,6 +5,8 @@
 #include <odbcinst.h>
 #include <strings.h>
 
+#include <cstdlib>
+
 namespace verdanta_forward {
 namespace {
 
@@ -88,6 +90,7 @@ BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     KeyValues passed;
     for (const auto& [key, value] : given) {
         if (Named(key, "DSN")) settings.dsn = value;
+        else if (Named(key, "TraceFile")) settings.traceFile = value;
         else if (!Named(key, "DRIVER")) passed.emplace_back(key, value);
     }
     if (settings.dsn.empty()) throw OdbcError("IM002", "Data source name not found: the connection string names no DSN");
@@ -102,6 +105,9 @@ BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     if (settings.driverPath.empty()) {
         throw OdbcError("IM002", "Data source " + settings.dsn + " names no BackendDriver");
     }
+    if (settings.traceFile.empty()) settings.traceFile = ProfileValue(settings.dsn, "TraceFile");
+    const char* trace = std::getenv("VERDANTA_EMULATOR_TRACE");
+    if (settings.traceFile.empty() && trace && *trace) settings.traceFile = trace;
     KeyValues real = ParseConnectionString(ProfileValue(settings.dsn, "BackendOptions"));
     real.insert(real.end(), passed.begin(), passed.end());
     settings.realConnectionString = JoinConnectionString(real);

@@ -7,6 +7,8 @@
 //   BackendDriver=/usr/lib/.../psqlodbcw.so the real driver
 //   BackendOptions=Servername=/run/pg;Port=5432;Database=verdanta
 //                                           the real driver's own keys
+//   TraceFile=/tmp/trace.sql                appends every statement text as
+//                                           received, before the rewrite
 //
 // The keys of the caller's connection string other than DSN and DRIVER
 // (UID, PWD, ...) are handed on after BackendOptions, so they win.
@@ -31,6 +33,7 @@ struct BackendSettings {
     verdanta_emulator::SqlTarget target = verdanta_emulator::SqlTarget::PostgreSql;
     std::string driverPath;
     std::string realConnectionString;  // holds the caller's password when one was given
+    std::string traceFile;             // TraceFile, else VERDANTA_EMULATOR_TRACE, else none
 
     // Raises OdbcError IM002 when the data source names no real driver and
     // HY024 for a back end the rewriter has no target for.

@@ -43,6 +43,8 @@ SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
         }
     }
     settings_ = settings;
+    verdanta_emulator::TraceFile trace;
+    if (!settings.traceFile.empty()) trace = verdanta_emulator::TraceFile(settings.traceFile);
     std::vector<SQLCHAR> text(settings.realConnectionString.begin(), settings.realConnectionString.end());
     text.push_back('\0');
     const SQLRETURN rc = real.SQLDriverConnect(realDbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
@@ -52,13 +54,17 @@ SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
     std::fill(settings_.realConnectionString.begin(), settings_.realConnectionString.end(), '\0');
     settings_.realConnectionString.clear();
     connected_ = Succeeded(rc);
+    if (connected_) trace_ = std::move(trace);
     return rc;
 }
 
 SQLRETURN ForwardConnection::Disconnect() {
     if (!connected_) throw OdbcError("08003", "Connection not open");
     const SQLRETURN rc = real_->SQLDisconnect(realDbc_);
-    if (Succeeded(rc)) connected_ = false;
+    if (Succeeded(rc)) {
+        connected_ = false;
+        trace_ = verdanta_emulator::TraceFile();
+    }
     return rc;
 }
 
@@ -116,12 +122,14 @@ std::string ForwardStatement::NativeSql(const std::string& text) const {
 }
 
 SQLRETURN ForwardStatement::ExecDirect(const std::string& text) {
+    connection_.Trace(text);
     std::string native = NativeSql(text);
     return Real()->SQLExecDirect(realStmt_, reinterpret_cast<SQLCHAR*>(native.data()),
                                  static_cast<SQLINTEGER>(native.size()));
 }
 
 SQLRETURN ForwardStatement::Prepare(const std::string& text) {
+    connection_.Trace(text);
     std::string native = NativeSql(text);
     return Real()->SQLPrepare(realStmt_, reinterpret_cast<SQLCHAR*>(native.data()),
                               static_cast<SQLINTEGER>(native.size()));

@@ -7,6 +7,7 @@
 #include "BackendSettings.h"
 #include "RealDriver.h"
 #include "driver/OdbcError.h"
+#include "driver/TraceFile.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -74,6 +75,11 @@ public:
     verdanta_emulator::SqlTarget Target() const { return settings_.target; }
     const std::string& DataSource() const { return settings_.dsn; }
     SQLHDBC RealConnection() const;  // raises 08003 when not connected
+    // Every statement text the connection receives, as received.
+    void Trace(const std::string& text) {
+        std::lock_guard<std::mutex> lock(traceMutex_);
+        trace_.Record(text);
+    }
 
     SQLHANDLE RealHandle() const override { return realDbc_; }
     const RealDriver* Real() const override { return real_; }
@@ -86,6 +92,8 @@ private:
     bool connected_ = false;
     BackendSettings settings_;
     std::map<SQLINTEGER, SQLULEN> pendingAttributes_;
+    std::mutex traceMutex_;
+    verdanta_emulator::TraceFile trace_;
 };
 
 class ForwardStatement : public ForwardObject {
