@@ -146,6 +146,7 @@ std::string PostgresType(std::string declared) {
     if (declared == "DATE") return "DATE";
     if (has("DOUBLE") || has("FLOAT") || has("REAL")) return "DOUBLE PRECISION";
     if (has("BIGINT")) return "BIGINT";
+    if (declared == "BIT" || has("TINYINT") || has("SMALLINT")) return "SMALLINT";
     if (has("INT")) return "INTEGER";
     if (has("NUMERIC") || has("DECIMAL")) return declared;
     if (has("CHAR") || has("TEXT")) return has("(") && !has("NVARCHAR") ? declared : "VARCHAR";
