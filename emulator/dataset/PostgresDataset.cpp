@@ -78,9 +78,6 @@ CREATE TABLE AG_R_DATA (
 CREATE INDEX IX_R_PARAM ON AG_R_DATA (AG_PATH, PARAMETER, PS_NAME);
 CREATE INDEX IX_R_BATCH ON AG_R_DATA (AG_PATH, PS_NAME, REPLICATE, PARAMETER);
 CREATE INDEX IX_R_PS_DATE ON AG_R_DATA (AG_PATH, PS_DATE);
--- The dialect rewrite's N_PARAM raises a cardinality violation through this.
-CREATE FUNCTION vem_fail(state TEXT, message TEXT) RETURNS DOUBLE PRECISION
-    LANGUAGE plpgsql VOLATILE AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = state, MESSAGE = message; END $$;
 )sql";
 
 const char* const kTables[] = {"AG_MANIFEST", "AG_PARAMETER_PROPERTIES", "AG_PS_PROPERTIES",
@@ -290,7 +287,9 @@ void TransferToPostgres(const std::string& databasePath, const PostgresTarget& t
     for (const std::string& further : FurtherTables(source.get(), connection.get())) tables.push_back(further);
     for (const std::string& table : tables) CopyTable(source.get(), connection.get(), table);
     Exec(connection.get(), "COMMIT");
-    for (const std::string& table : tables) Exec(connection.get(), "ANALYZE " + QuotedName(table));
+    // Statistics for the planner, and the visibility map that lets the
+    // N_PARAM lookups read the index alone.
+    for (const std::string& table : tables) Exec(connection.get(), "VACUUM ANALYZE " + QuotedName(table));
 }
 
 }  // namespace verdanta_emulator

@@ -29,7 +29,7 @@ void TransferToPostgres(const std::string& databasePath, const PostgresTarget& t
 // Drops the schema with everything in it.
 void DropPostgresSchema(const PostgresTarget& target);
 
-// The schema alone (tables, indexes, the functions the dialect rewrite calls).
+// The schema alone (tables and indexes).
 void CreatePostgresSchema(const PostgresTarget& target);
 
 }  // namespace verdanta_emulator

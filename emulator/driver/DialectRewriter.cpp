@@ -248,10 +248,17 @@ private:
                 else throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
                 // The value of the one row of that key; more than one is an
                 // error (21000), as a scalar sub-select of a server is.
-                text = "(SELECT CASE WHEN COUNT(*) > 1 THEN vem_fail('21000', " +
-                       QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") +
-                       ") ELSE MAX(" + alias + ".NUMBER_VALUE) END FROM " + scope->table + " " + alias + " WHERE " +
-                       alias + ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
+                // PostgreSQL raises that itself, and its plain sub-select
+                // is one index lookup.
+                const std::string where = " FROM " + scope->table + " " + alias + " WHERE " + alias + ".AG_PATH=" +
+                                          o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
+                if (target_ == SqlTarget::PostgreSql) {
+                    text = "(SELECT " + alias + ".NUMBER_VALUE" + where;
+                } else {
+                    text = "(SELECT CASE WHEN COUNT(*) > 1 THEN vem_fail('21000', " +
+                           QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") +
+                           ") ELSE MAX(" + alias + ".NUMBER_VALUE) END" + where;
+                }
             } else if (dParam) {
                 if (scope->table != "AG_C_DATA" && scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
                     throw OdbcError("42000", "d_param is not defined on table " + scope->table);

@@ -15,8 +15,9 @@
 //   OFFSET (a column)           -> "offset" (PostgreSQL only, where the word is reserved)
 // Everything else is passed through byte for byte; both databases already
 // accept cast(... as int), sub-selects, self-joins with aliases, doubled
-// quotes and backslashes in literals. The cardinality check of N_PARAM calls
-// the function vem_fail(sqlstate, message), which each back end defines.
+// quotes and backslashes in literals. On SQLite the cardinality check of
+// N_PARAM calls the driver's function vem_fail(sqlstate, message); PostgreSQL
+// checks a scalar sub-select itself.
 #pragma once
 
 #include <sql.h>
