@@ -6,6 +6,12 @@
 //
 // Two requests: 20 double tags of one offset group (one statement pair), and
 // 20 tags spread over two continuous groups and the discrete group.
+//
+// With VERDANTA_BENCH_POSTGRES naming the socket folder of a running server
+// (scripts/postgres start FOLDER), the same rows live on PostgreSQL and every
+// benchmark goes through the forwarding driver and PostgreSQL's ODBC driver;
+// two more then compare, on the server, the rewritten range statement of the
+// one-group request with a plain scan of the same rows.
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +33,11 @@
 #include <vector>
 
 #include "dataset/DatasetLoader.h"
+#include "dataset/PostgresDataset.h"
+#include "driver/DialectRewriter.h"
 #include "tessel2.h"
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -90,9 +100,21 @@ public:
         ::setenv("PROGRAMDATA", folder_.c_str(), 1);
         database_ = folder_ + "/history.db";
         verdanta_emulator::LoadDatasetText(database_, DataSql());
-        std::ofstream(folder_ + "/odbcinst.ini") << "[Verdanta Emulator]\nDriver = " << VERDANTA_EMULATOR_DRIVER << "\n";
-        std::ofstream(folder_ + "/odbc.ini") << "[History]\nDriver = Verdanta Emulator\nDatabase = " << database_
-                                             << "\nTraceFile = " << TracePath() << "\n";
+        std::ofstream(folder_ + "/odbcinst.ini") << "[Verdanta Emulator]\nDriver = " << VERDANTA_EMULATOR_DRIVER
+                                                 << "\n[Verdanta Forward]\nDriver = " << VERDANTA_FORWARD_DRIVER << "\n";
+        const char* server = std::getenv("VERDANTA_BENCH_POSTGRES");
+        if (server != nullptr && *server != '\0') {
+            postgres_ = std::string("host=") + server + " port=5432 dbname=verdanta";
+            verdanta_emulator::TransferToPostgres(database_, {postgres_, "histbench"});
+            std::ofstream(folder_ + "/odbc.ini")
+                << "[History]\nDriver = Verdanta Forward\nBackend = PostgreSQL\nBackendDriver = " << POSTGRES_ODBC_DRIVER
+                << "\nBackendOptions = Servername=" << server
+                << ";Port=5432;Database=verdanta;ConnSettings={SET search_path TO histbench}\nTraceFile = "
+                << TracePath() << "\n";
+        } else {
+            std::ofstream(folder_ + "/odbc.ini") << "[History]\nDriver = Verdanta Emulator\nDatabase = " << database_
+                                                 << "\nTraceFile = " << TracePath() << "\n";
+        }
         ::setenv("ODBCSYSINI", folder_.c_str(), 1);
         ::setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
         fs::create_directories(folder_ + "/Kovane/Tessel");
@@ -107,7 +129,13 @@ public:
     {
         ::dlclose(library_);
         fs::remove_all(folder_);
+        if (!postgres_.empty()) {
+            verdanta_emulator::DropPostgresSchema({postgres_, "histbench"});
+        }
     }
+
+    // libpq connection string of the server, or empty text on the emulator.
+    const std::string& Postgres() const { return postgres_; }
 
     template <class F>
     F* Get(const char* name) const
@@ -121,6 +149,7 @@ public:
 private:
     std::string folder_;
     std::string database_;
+    std::string postgres_;
     void* library_ = nullptr;
 };
 
@@ -333,10 +362,68 @@ void PyodbcScript(benchmark::State& state, const Request& request)
     }
 }
 
+// Server time of one statement on the benchmark's schema, from EXPLAIN
+// ANALYZE (the rows are produced but not sent).
+double ServerMilliseconds(PGconn* connection, const std::string& sql)
+{
+    PGresult* result = PQexec(connection, ("EXPLAIN (ANALYZE, TIMING OFF) " + sql).c_str());
+    double milliseconds = -1;
+    for (int row = 0; result != nullptr && row < PQntuples(result); ++row) {
+        const std::string line = PQgetvalue(result, row, 0);
+        const std::size_t at = line.find("Execution Time: ");
+        if (at != std::string::npos) {
+            milliseconds = std::atof(line.c_str() + at + 16);
+        }
+    }
+    PQclear(result);
+    return milliseconds;
+}
+
+// The range statement of the one-group request as the server runs it
+// (`rewritten`), or a plain scan of the same rows: every value of the 20
+// parameters of path U in the same 24 hours.
+void ServerStatement(benchmark::State& state, bool rewritten)
+{
+    if (TheSite().Postgres().empty()) {
+        state.SkipWithError("needs VERDANTA_BENCH_POSTGRES");
+        return;
+    }
+    const std::vector<std::string> statements = ReadThroughExports(kRequests[0], nullptr);
+    if (statements.size() < 2) {
+        state.SkipWithError("the read sent no range statement");
+        return;
+    }
+    const std::string& range = statements[1];
+    const std::size_t after = range.find("TIME<=");
+    const std::string sql =
+        rewritten ? verdanta_emulator::RewriteDialect(range, verdanta_emulator::SqlTarget::PostgreSql).sql
+                  : "SELECT TIME, PARAMETER, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH='U' AND " +
+                        range.substr(after, range.find(" ORDER BY") - after);
+    PGconn* connection = PQconnectdb(TheSite().Postgres().c_str());
+    PQclear(PQexec(connection, "SET search_path TO histbench"));
+    for (auto _ : state) {
+        const double milliseconds = ServerMilliseconds(connection, sql);
+        if (milliseconds < 0) {
+            state.SkipWithError(PQerrorMessage(connection));
+            break;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+    }
+    PQfinish(connection);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    benchmark::RegisterBenchmark("ServerRewrittenRange/one_group", ServerStatement, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("ServerPlainScan/one_group", ServerStatement, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     for (const Request& request : kRequests) {
         benchmark::RegisterBenchmark((std::string("BareOdbcLoop/") + request.label).c_str(), BareOdbcLoop, request)
             ->Unit(benchmark::kMillisecond)

@@ -52,10 +52,11 @@ struct Scope {
 
 class Rewriter {
 public:
-    explicit Rewriter(const std::string& sql) : tokens_(Tokenize(sql)) {}
+    Rewriter(const std::string& sql, SqlTarget target) : tokens_(Tokenize(sql)), target_(target) {}
 
     RewrittenStatement Run() {
         CollapseThreePartNames();
+        if (target_ == SqlTarget::PostgreSql) QuoteReservedColumnNames();
         QuoteStringAliases();
         Index();
         CheckTimestampLiterals();
@@ -83,6 +84,14 @@ private:
                 }
                 tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 4);
             }
+        }
+    }
+
+    // OFFSET names a column of the continuous data, but PostgreSQL reserves
+    // the word; the schema there declares the column as "offset".
+    void QuoteReservedColumnNames() {
+        for (Token& t : tokens_) {
+            if (t.Is("OFFSET")) t = {TokenKind::QuotedName, "\"offset\""};
         }
     }
 
@@ -239,10 +248,17 @@ private:
                 else throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
                 // The value of the one row of that key; more than one is an
                 // error (21000), as a scalar sub-select of a server is.
-                text = "(SELECT CASE WHEN COUNT(*) > 1 THEN vem_fail('21000', " +
-                       QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") +
-                       ") ELSE MAX(" + alias + ".NUMBER_VALUE) END FROM " + scope->table + " " + alias + " WHERE " +
-                       alias + ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
+                // PostgreSQL raises that itself, and its plain sub-select
+                // is one index lookup.
+                const std::string where = " FROM " + scope->table + " " + alias + " WHERE " + alias + ".AG_PATH=" +
+                                          o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
+                if (target_ == SqlTarget::PostgreSql) {
+                    text = "(SELECT " + alias + ".NUMBER_VALUE" + where;
+                } else {
+                    text = "(SELECT CASE WHEN COUNT(*) > 1 THEN vem_fail('21000', " +
+                           QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") +
+                           ") ELSE MAX(" + alias + ".NUMBER_VALUE) END" + where;
+                }
             } else if (dParam) {
                 if (scope->table != "AG_C_DATA" && scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
                     throw OdbcError("42000", "d_param is not defined on table " + scope->table);
@@ -359,10 +375,11 @@ private:
     std::vector<std::string> replacement_;
     std::vector<bool> replaced_;
     int functionCount_ = 0;
+    SqlTarget target_;
 };
 
 }  // namespace
 
-RewrittenStatement RewriteDialect(const std::string& sql) { return Rewriter(sql).Run(); }
+RewrittenStatement RewriteDialect(const std::string& sql, SqlTarget target) { return Rewriter(sql, target).Run(); }
 
 }  // namespace verdanta_emulator

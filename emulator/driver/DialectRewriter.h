@@ -1,4 +1,5 @@
-// Turns a statement of the aggregation server's SQL dialect into SQLite SQL:
+// Turns a statement of the aggregation server's SQL dialect into SQLite SQL
+// or PostgreSQL SQL:
 //   SELECT TOP n ...            -> SELECT ... LIMIT n
 //   SCHEMA.OAUSER.AG_R_DATA     -> AG_R_DATA (any other three-part name: 42S02)
 //   AS 'alias'                  -> AS "alias"
@@ -11,8 +12,12 @@
 //                                  DATE_VALUE, PS_DATE and d_param(...)
 //   d_param('p')                -> DATE_VALUE of discrete parameter p in the row's batch
 //   replicate_id('k')           -> REPLICATE_ID of the row when its REPLICATE_KEY is k
-// Everything else is passed through byte for byte; SQLite already accepts
-// cast(... as int), sub-selects and self-joins with aliases.
+//   OFFSET (a column)           -> "offset" (PostgreSQL only, where the word is reserved)
+// Everything else is passed through byte for byte; both databases already
+// accept cast(... as int), sub-selects, self-joins with aliases, doubled
+// quotes and backslashes in literals. On SQLite the cardinality check of
+// N_PARAM calls the driver's function vem_fail(sqlstate, message); PostgreSQL
+// checks a scalar sub-select itself.
 #pragma once
 
 #include <sql.h>
@@ -37,6 +42,8 @@ struct RewrittenStatement {
 // Raises OdbcError 42000 when a server function is used where it has no
 // meaning (no FROM table, or a table the function does not apply to), 42S02
 // for a table under a foreign qualifier and 22007 for a malformed time.
-RewrittenStatement RewriteDialect(const std::string& sql);
+enum class SqlTarget { Sqlite, PostgreSql };
+
+RewrittenStatement RewriteDialect(const std::string& sql, SqlTarget target = SqlTarget::Sqlite);
 
 }  // namespace verdanta_emulator

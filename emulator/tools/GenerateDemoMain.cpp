@@ -1,7 +1,11 @@
 // verdanta-emulator-demo DATABASE [--days N | --minutes N] [--units N]
 //                        [--probes N] [--no-phase] [--single-group]
-// Writes the demo dataset of a small bioreactor plant into a new database file.
+//                        [--postgres CONNECTION [--schema NAME]]
+// Writes the demo dataset of a small bioreactor plant into a new database
+// file; with --postgres the same rows then go into that PostgreSQL database
+// (libpq connection string) as well.
 #include "dataset/DemoDatasetGenerator.h"
+#include "dataset/PostgresDataset.h"
 #include "sqlite/SqliteDatabase.h"
 
 #include <cstdlib>
@@ -12,7 +16,8 @@ namespace {
 
 int Usage(const char* program) {
     std::cerr << "usage: " << program
-              << " DATABASE [--days N | --minutes N] [--units N] [--probes N] [--no-phase] [--single-group]\n";
+              << " DATABASE [--days N | --minutes N] [--units N] [--probes N] [--no-phase] [--single-group]"
+                 " [--postgres CONNECTION [--schema NAME]]\n";
     return 2;
 }
 
@@ -21,6 +26,8 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') return Usage(argv[0]);
     verdanta_emulator::DemoDatasetOptions options;
+    verdanta_emulator::PostgresTarget postgres;
+    bool toPostgres = false;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -30,6 +37,10 @@ int main(int argc, char** argv) {
         else if (std::strcmp(arg, "--probes") == 0 && hasValue) options.extraProbes = std::atoi(argv[++i]);
         else if (std::strcmp(arg, "--no-phase") == 0) options.textPhase = false;
         else if (std::strcmp(arg, "--single-group") == 0) options.secondGroup = false;
+        else if (std::strcmp(arg, "--postgres") == 0 && hasValue) {
+            postgres.connection = argv[++i];
+            toPostgres = true;
+        } else if (std::strcmp(arg, "--schema") == 0 && hasValue) postgres.schema = argv[++i];
         else return Usage(argv[0]);
     }
     try {
@@ -37,7 +48,11 @@ int main(int argc, char** argv) {
         std::cout << argv[1] << ": " << counts.batches << " batches, " << counts.continuousRows
                   << " continuous rows, " << counts.discreteRows << " discrete rows, " << counts.replicateRows
                   << " replicate rows\n";
-    } catch (const verdanta_emulator::SqliteError& error) {
+        if (toPostgres) {
+            verdanta_emulator::TransferToPostgres(argv[1], postgres);
+            std::cout << "copied into PostgreSQL (" << postgres.connection << ")\n";
+        }
+    } catch (const std::runtime_error& error) {
         std::cerr << argv[0] << ": " << error.what() << "\n";
         return 1;
     }

@@ -98,6 +98,7 @@ protected:
 
 TEST_F(Failure, ADatabaseErrorFailsTheCallAndTheNextCallReopens)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     // The emulator's text of the failure follows the caller's words.
     const std::string down = " Exception caught: [Verdanta][Emulator]link down. The connection was closed.";
     const std::string lost = " Exception caught: [Verdanta][Emulator]Communication link failure. The connection "
@@ -149,6 +150,7 @@ TEST_F(Failure, ADatabaseErrorFailsTheCallAndTheNextCallReopens)
 // which the batch calls log in their other form.
 TEST_F(Failure, ARefusedReconnectIsLoggedAsTheCallersException)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     Arm("fail_statement", "ag_d_data");
     ASSERT_EQ(ActiveBatches(p1_), TESSEL2_FAILED);
     BrowseSite::Execute("Plant", "INSERT INTO EMULATOR_FAULTS (KIND, SQLSTATE, MESSAGE) VALUES ('refuse_connect', "

@@ -113,6 +113,7 @@ TEST_F(BlockFetch, EveryRowOfOneBlockAndOfTwoBlocksAndOneRowArrives)
 
 TEST_F(BlockFetch, ARowTheDriverCannotConvertFailsTheReadWhereverItLies)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     const std::size_t rows = 1100;
     struct Case {
         const char* where;
@@ -141,6 +142,7 @@ TEST_F(BlockFetch, ARowTheDriverCannotConvertFailsTheReadWhereverItLies)
 
 TEST_F(BlockFetch, ABadRowBeyondTheLastGridTimeIsNeverRead)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     // The grid ends at 1000 + 1080; the row after it ends the reading, so the
     // bad row two further on is not looked at, in a block or row by row.
     Rows(1100, 1082);

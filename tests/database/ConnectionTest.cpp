@@ -92,6 +92,7 @@ TEST_F(OpenDatabase, AnUnknownDataSourceRaisesWithTheLoggableForm)
 
 TEST_F(OpenDatabase, ARefusedLoginNeverShowsThePassword)
 {
+    EMULATOR_ONLY_TEST("its accounts");
     const std::string wrong = "Wr0ng-Pa55word";
     std::string message;
     try {
@@ -115,6 +116,7 @@ TEST_F(OpenDatabase, ARefusedLoginNeverShowsThePassword)
 
 TEST_F(OpenDatabase, APasswordHoldingSeparatorsLogsInAsItIs)
 {
+    EMULATOR_ONLY_TEST("its accounts");
     const std::string password = "x;Database=/nowhere} ";
     DatabaseSite::Execute(kSecuredSource, "INSERT INTO EMULATOR_USERS (UID, PWD) VALUES ('odd', 'x;Database=/nowhere} ');");
     EXPECT_TRUE(OpenDBConnection(*logger_, database_, kSecuredSource, "odd", password));
@@ -126,6 +128,7 @@ TEST_F(OpenDatabase, APasswordHoldingSeparatorsLogsInAsItIs)
 
 TEST_F(OpenDatabase, AStatementOverTheTimeOutFailsAndClosesTheDatabase)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     database_.SetQueryTimeout(1);
     ASSERT_TRUE(OpenDBConnection(*logger_, database_, kPlantSource, "", ""));
     DatabaseSite::Execute(kPlantSource,
@@ -145,6 +148,7 @@ TEST_F(OpenDatabase, AStatementOverTheTimeOutFailsAndClosesTheDatabase)
 
 TEST_F(OpenDatabase, ALostConnectionIsClosedAndOpenedAgainByTheNextUse)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     ASSERT_TRUE(OpenDBConnection(*logger_, database_, kPlantSource, "", ""));
     DatabaseSite::Execute(kPlantSource, "INSERT INTO EMULATOR_FAULTS (KIND) VALUES ('drop_connection');");
     const QueryRequest request =
@@ -175,6 +179,7 @@ SQLUINTEGER LiveConnections(const emulator_test::OdbcConnection& probe)
 
 TEST_F(OpenDatabase, ADisconnectTheDriverRefusesStillFreesTheConnection)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     // The driver holds a transaction open after every statement and refuses
     // to disconnect with 25000 until it is ended; the driver manager frees
     // no handle that is still connected.

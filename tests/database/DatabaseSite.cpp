@@ -83,6 +83,7 @@ void DatabaseSite::Execute(const char* source, const std::string& sql)
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(result, SQLITE_OK) << message;
+    emulator_test::EmulatorSite::Get().Sync(Database(source));
 }
 
 }  // namespace tessel::testing

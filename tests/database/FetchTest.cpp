@@ -209,6 +209,7 @@ TEST_F(Fetch, TooFewColumnsAreRefusedInEachRoutinesOwnWords)
 
 TEST_F(Fetch, ADatabaseErrorDuringTheRangeClosesTheDatabase)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     Rows({{990, 1.0}}, "GRID_PRIOR");
     Rows({{1005, 2.0}});
     DatabaseSite::Execute(kGridSource, "INSERT INTO EMULATOR_FAULTS (KIND, SQLSTATE, MESSAGE, MATCH) VALUES "
@@ -228,6 +229,7 @@ TEST_F(Fetch, ADatabaseErrorDuringTheRangeClosesTheDatabase)
 
 TEST_F(Fetch, ValueColumnsOfADecimalServerArriveAsTextCells)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     // A server that reports its numbers as DECIMAL or NUMERIC: the cells hold
     // the number's text, read row by row; as a number the field still reads.
     Rows({{990, 1.0}}, "GRID_PRIOR");

@@ -47,6 +47,7 @@ protected:
 
 TEST_F(FieldKinds, EachKindBecomesTheCellOfItsTable)
 {
+    EMULATOR_ONLY_TEST("its column types");
     const std::string longText(9000, 'x');
     const Expected cases[] = {
         {"K_BIT", 1, 1.0f, 1.0f, "1", nullptr},

@@ -97,6 +97,7 @@ protected:
 
 TEST_F(RefusedAttribute, ReadsGoOnAndTheRefusalIsLoggedOncePerConnection)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     struct Case {
         const char* attribute;
         const char* warning;
@@ -137,6 +138,7 @@ TEST_F(RefusedAttribute, ReadsGoOnAndTheRefusalIsLoggedOncePerConnection)
 
 TEST_F(RefusedAttribute, WithoutTheTimeOutAStatementRunsToItsEnd)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     Refuse("SQL_ATTR_QUERY_TIMEOUT");
     DatabaseSite::Execute(kGridSource, "INSERT INTO EMULATOR_FAULTS (KIND, DELAY_MS, MATCH) VALUES "
                                        "('delay_statement', 1500, 'FROM GRID WHERE');");
@@ -148,6 +150,7 @@ TEST_F(RefusedAttribute, WithoutTheTimeOutAStatementRunsToItsEnd)
 
 TEST_F(RefusedAttribute, RowByRowABadRowStillFailsTheRead)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     // Without a row status array the block is not trusted: the bad row is
     // met by SQLGetData and fails the read.
     for (const char* attribute : {"SQL_ATTR_ROW_ARRAY_SIZE", "SQL_ATTR_ROW_STATUS_PTR"}) {

@@ -1,7 +1,13 @@
 #include "EmulatorSite.h"
 
 #include "dataset/DatasetLoader.h"
+#ifndef _WIN32
+#include "dataset/PostgresDataset.h"
 
+#include <unistd.h>
+#endif
+
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,18 +87,58 @@ void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
             << "\n" << extra << "\n";
     }
 }
-#else
-EmulatorSite::EmulatorSite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "verdanta-emulator-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-}
-#endif
+
+void EmulatorSite::Sync(const std::string&) const {}
+std::string EmulatorSite::PostgresConnection() const { return std::string(); }
+std::string EmulatorSite::PostgresSchema(const std::string&) const { return std::string(); }
 
 EmulatorSite::~EmulatorSite() {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
+#else
+std::string ForwardDriverPath() { return VERDANTA_FORWARD_DRIVER; }
+
+EmulatorSite::EmulatorSite() {
+    const char* server = std::getenv("VERDANTA_TEST_POSTGRES");
+    if (server && *server) {
+        if (*server != '/') throw std::runtime_error("VERDANTA_TEST_POSTGRES must name the server's socket folder");
+        postgresFolder_ = server;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "verdanta-emulator-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+}
+
+EmulatorSite::~EmulatorSite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    for (const auto& [database, schema] : schemas_) {
+        try {
+            verdanta_emulator::DropPostgresSchema({PostgresConnection(), schema});
+        } catch (const std::exception&) {
+            // The server may already be gone; its folder is thrown away.
+        }
+    }
+}
+
+std::string EmulatorSite::PostgresConnection() const {
+    return "host=" + postgresFolder_ + " port=5432 dbname=verdanta";
+}
+
+std::string EmulatorSite::PostgresSchema(const std::string& source) const {
+    std::string schema = "t" + std::to_string(getpid()) + "_";
+    for (char c : source) schema += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    return schema;
+}
+
+void EmulatorSite::Sync(const std::string& database) const {
+    const auto [first, last] = schemas_.equal_range(database);
+    for (auto it = first; it != last; ++it) {
+        verdanta_emulator::TransferToPostgres(database, {PostgresConnection(), it->second});
+    }
+}
+#endif
 
 EmulatorSite& EmulatorSite::Create() {
     Instance().reset(new EmulatorSite());
@@ -103,10 +149,24 @@ void EmulatorSite::Destroy() { Instance().reset(); }
 
 #ifndef _WIN32
 void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
-    std::ofstream(Path("odbcinst.ini")) << "[Verdanta Emulator]\nDriver = " << DriverPath() << "\n";
+    std::ofstream(Path("odbcinst.ini")) << "[Verdanta Emulator]\nDriver = " << DriverPath()
+                                        << "\n[Verdanta Forward]\nDriver = " << ForwardDriverPath() << "\n";
     std::ofstream ini(Path("odbc.ini"));
     for (const DataSource& source : sources) {
-        ini << "[" << source.name << "]\nDriver = Verdanta Emulator\nDatabase = " << source.database << "\n"
+        if (!OnPostgres()) {
+            ini << "[" << source.name << "]\nDriver = Verdanta Emulator\nDatabase = " << source.database << "\n"
+                << source.extraLines << "\n";
+            continue;
+        }
+        const std::string schema = PostgresSchema(source.name);
+        verdanta_emulator::TransferToPostgres(source.database, {PostgresConnection(), schema});
+        bool known = false;
+        const auto [first, last] = schemas_.equal_range(source.database);
+        for (auto it = first; it != last; ++it) known = known || it->second == schema;
+        if (!known) schemas_.emplace(source.database, schema);
+        ini << "[" << source.name << "]\nDriver = Verdanta Forward\nBackend = PostgreSQL\nBackendDriver = "
+            << POSTGRES_ODBC_DRIVER << "\nBackendOptions = Servername=" << postgresFolder_
+            << ";Port=5432;Database=verdanta;ConnSettings={SET search_path TO " << schema << "}\n"
             << source.extraLines << "\n";
     }
     ini.close();

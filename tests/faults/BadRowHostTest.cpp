@@ -52,6 +52,7 @@ protected:
 
 TEST_F(BadRow, AValueTheDriverCannotConvertFailsTheReadInsteadOfRepeatingAnother)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     std::vector<Cell> values;
     ASSERT_EQ(Read(values), TESSEL2_OK);
     ASSERT_EQ(values.size(), kPoints);

@@ -140,6 +140,7 @@ protected:
 
 TEST_F(FaultSweep, EveryStatementFailingInEveryWayIsAnsweredAndSurvived)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     BrowseSite::TakeTrace();
     const RunResult clean = HostRun();
     ASSERT_THAT(clean.Failed(), ::testing::IsEmpty());

@@ -45,6 +45,7 @@ protected:
 
 TEST_F(QueryTimeout, AStatementHeldPastTheTimeOutFailsAndTheNextCallReopens)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     const tessel2_connection connection = OpenWithOneSecond();
     ASSERT_NE(connection, 0u);
     const tessel2_tag tag = TagOf(connection, "P1", "T2");

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "HostTest.h"
@@ -40,6 +41,39 @@ protected:
         return tree;
     }
 
+    // The tree with each node's tags in name order: the continuous groups
+    // come in the order of a DISTINCT query, which only the emulator keeps
+    // stable; a real server answers in its own order.
+    static std::vector<std::string> TagsSorted(std::vector<std::string> tree)
+    {
+        for (std::string& line : tree) {
+            const std::size_t colon = line.rfind(':');
+            std::vector<std::string> tags;
+            for (std::size_t at = colon + 2; colon + 1 < line.size() && at <= line.size();) {
+                const std::size_t end = std::min(line.find(", ", at), line.size());
+                tags.push_back(line.substr(at, end - at));
+                at = end + 2;
+            }
+            std::sort(tags.begin(), tags.end());
+            std::string sorted = line.substr(0, colon + 1);
+            for (std::size_t t = 0; t < tags.size(); ++t) {
+                sorted += (t == 0 ? " " : ", ") + tags[t];
+            }
+            line = sorted;
+        }
+        return tree;
+    }
+
+    // Compares trees exactly on the emulator, group order aside on a server.
+    void ExpectTree(tessel2_connection connection, const std::vector<std::string>& expected)
+    {
+        if (emulator_test::EmulatorSite::Get().OnPostgres()) {
+            EXPECT_EQ(TagsSorted(Tree(connection)), TagsSorted(expected));
+        } else {
+            EXPECT_EQ(Tree(connection), expected);
+        }
+    }
+
     // Opens a connection whose configuration the test wrote; the test closes it.
     tessel2_connection OpenConfigured(const std::string& name)
     {
@@ -63,8 +97,7 @@ TEST_F(Browse, TheManifestGivesTheNodesInItsOrder)
     const tessel2_connection connection = OpenConfigured("Line4");
     // Continuous groups in the order of the distinct query, then discrete,
     // then replicate tags; a path listed twice gives two nodes.
-    EXPECT_THAT(Tree(connection), ElementsAre("Imports:\\Kovane\\B:", "A: Temp, Phase, pH, Operator, Dose",
-                                              "Imports:\\Kovane\\B:"));
+    ExpectTree(connection, {"Imports:\\Kovane\\B:", "A: Temp, Phase, pH, Operator, Dose", "Imports:\\Kovane\\B:"});
     EXPECT_EQ(close(connection), TESSEL2_OK);
 
     const std::vector<std::string> log = LogMessages(ConnectionLog("Line4"));
@@ -90,9 +123,8 @@ TEST_F(Browse, ConfiguredPathsReplaceTheManifest)
                        "        <agpath Name=\"P1\" StartTimeField=\"Start\" StopTimeField=\"Stop\" />\n"
                        "    </agpaths>\n");
     const tessel2_connection connection = OpenConfigured("Configured");
-    EXPECT_THAT(Tree(connection),
-                ElementsAre("P2: Lot", "P1: T1, T2, S1, T3, Parameter Set Date, Batch End, Operator, Titer, Seed, "
-                                       "T2_End Timestamp, S1_End Timestamp, R1, R2"));
+    ExpectTree(connection, {"P2: Lot", "P1: T1, T2, S1, T3, Parameter Set Date, Batch End, Operator, Titer, Seed, "
+                                       "T2_End Timestamp, S1_End Timestamp, R1, R2"});
     EXPECT_EQ(close(connection), TESSEL2_OK);
     EXPECT_THAT(BrowseSite::TakeTrace(), ::testing::Not(HasSubstr("AG_MANIFEST")));
     EXPECT_THAT(LogMessages(ConnectionLog("Configured")),
@@ -265,6 +297,7 @@ TEST_F(Browse, AnUnreachableDataSourceFailsTheOpen)
 
 TEST_F(Browse, ADatabaseErrorDuringDiscoveryFailsTheOpen)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     struct Case {
         const char* match;              // the statement that fails
         const char* connectionLogLine;  // how its line begins; nullptr: it leaves no line

@@ -51,6 +51,7 @@ void BrowseSite::Execute(const std::string& source, const std::string& sql)
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(result, SQLITE_OK) << message;
+    emulator_test::EmulatorSite::Get().Sync(Databases().at(source));
 }
 
 std::string BrowseSite::TakeTrace()

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "EmulatorSite.h"
+
 namespace tessel::testing {
 
 class BrowseSite : public ::testing::Environment {

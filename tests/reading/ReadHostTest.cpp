@@ -347,6 +347,7 @@ TEST_F(Read, AnAnswerTooLargeToHoldIsRefusedBeforeAnyStatement)
 
 TEST_F(Read, ADatabaseErrorFailsTheReadAndTheNextReadReopens)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     const std::vector<tessel2_tag> tags = {TagOf("P1", "T1")};
     BrowseSite::Execute("Plant", "INSERT INTO EMULATOR_FAULTS (KIND, SQLSTATE, MESSAGE, MATCH) VALUES "
                                  "('fail_statement', '08S01', 'link down', 'ORDER BY TIME ASC');");

@@ -36,6 +36,9 @@ protected:
         uint32_t nodes = 0;
         getNumNodes(connection, &nodes);
         std::vector<tessel2_tag> tags;
+        // Where T1 (2.5 at 08:01) lands: a server lists offset groups in
+        // its own order.
+        uint32_t t1 = 0;
         for (uint32_t n = 0; n < nodes; ++n) {
             tessel2_node node = 0;
             getNode(connection, n, &node);
@@ -46,7 +49,16 @@ protected:
                 nodeGetTag(node, t, &tag);
                 tessel2_string tagName = 0;
                 tagGetName(tag, &tagName);
+                uint32_t size = 0;
+                std::string text;
+                if (stringCopy(tagName, nullptr, &size) == TESSEL2_BUFFER_TOO_SMALL) {
+                    text.resize(size);
+                    stringCopy(tagName, text.data(), &size);
+                }
                 stringFree(tagName);
+                if (text == "T1") {
+                    t1 = static_cast<uint32_t>(tags.size());
+                }
                 tags.push_back(tag);
             }
         }
@@ -57,7 +69,7 @@ protected:
             problem = "historical read failed";
         } else {
             float value = 0;
-            if (vectorGetFloat(rows[1], 0, &value) != TESSEL2_OK || value != 2.5f) {
+            if (vectorGetFloat(rows[1], t1, &value) != TESSEL2_OK || value != 2.5f) {
                 problem = "wrong value";
             }
             for (tessel2_vector row : rows) {
