@@ -41,6 +41,15 @@ bool MayPassSoon(DWORD error)
 // is no target (any more).
 bool PutInPlace(const std::wstring& temporary, const std::wstring& target, DWORD& error)
 {
+    // A target that another program holds without delete sharing cannot be
+    // replaced now. Asked first, since a refused ReplaceFileW may leave an
+    // empty file of its own in the folder (Wine does).
+    const UniqueHandle probe(::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+        error = ERROR_SHARING_VIOLATION;
+        return false;
+    }
     if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                        nullptr) != 0) {
         return true;

@@ -128,7 +128,8 @@ TEST_F(SaveWhileHeldTest, AReaderThatKeepsTheFileFailsTheSaveAndLeavesTheOldFile
         }
     }
     EXPECT_EQ(ReadFile(ConfigPath()), before);
-    EXPECT_EQ(NamesIn(data_.Folder()).size(), 2u) << "only the configuration and its log";
+    const std::vector<std::string> names = NamesIn(data_.Folder());
+    EXPECT_EQ(names.size(), 2u) << "only the configuration and its log: " << ::testing::PrintToString(names);
 
     // Once the reader is gone the same save goes through.
     configuration.Save();
