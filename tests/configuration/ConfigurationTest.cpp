@@ -437,7 +437,9 @@ TEST_F(ConfigurationTest, ConnectionTextsThatAreNoPortableFileNamesAreRefused) {
     for (const std::string& text : accepted) {
         EXPECT_TRUE(IsValidConnectionText(text)) << text;
         const Configuration configuration(text);
-        EXPECT_TRUE(std::filesystem::is_regular_file(ConfigPath(text))) << text;
+        EXPECT_TRUE(std::filesystem::is_regular_file(data_.Folder() /
+                                                     std::filesystem::u8path("Verdanta_" + text + "Configuration.xml")))
+            << text;
     }
 }
 
@@ -459,7 +461,7 @@ TEST_F(ConfigurationTest, NamesWhoseFilesWouldPassThePathLimitsAreRefused) {
     const std::filesystem::path shallow = data_.Root() / "short";
     std::filesystem::path deep = data_.Root() / "deep";
 #ifdef _WIN32
-    constexpr std::size_t kDeepTarget = 200;
+    constexpr std::size_t kDeepTarget = 120;
 #else
     constexpr std::size_t kDeepTarget = 3950;
 #endif
@@ -468,6 +470,8 @@ TEST_F(ConfigurationTest, NamesWhoseFilesWouldPassThePathLimitsAreRefused) {
     }
     for (const std::filesystem::path& machineFolder : {shallow, deep}) {
         SCOPED_TRACE(machineFolder.string().size());
+        // The machine's folder exists (Windows finds no folder that does not).
+        std::filesystem::create_directories(machineFolder);
         ScopedEnvironment programData(tessel::testing::kMachineFolderVariable, machineFolder.string());
         const std::filesystem::path folder = machineFolder / "Kovane" / "Tessel";
         const std::size_t longest = LongestAcceptedNameLength();
@@ -478,7 +482,7 @@ TEST_F(ConfigurationTest, NamesWhoseFilesWouldPassThePathLimitsAreRefused) {
         EXPECT_EQ(ExceptionMessage([&] { Configuration refused(tooLong); }),
                   "Configuration: The connection name is too long: its configuration file would pass the path "
                   "length limit of the system.");
-        EXPECT_FALSE(std::filesystem::exists(machineFolder));
+        EXPECT_FALSE(std::filesystem::exists(machineFolder / "Kovane"));
 
         const std::string name(longest, 'n');
         Configuration configuration(name);

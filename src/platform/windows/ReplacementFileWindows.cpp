@@ -179,6 +179,12 @@ bool ReplacementFile::Commit()
     const std::wstring temporary = Utf8ToWide(temporaryPath_);
     const std::wstring target = Utf8ToWide(targetPath_);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    // A folder in the file's place is not replaced (Wine would put the file
+    // over an empty one).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Discard();
+        return false;
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0) {
         ::SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes);
     }
