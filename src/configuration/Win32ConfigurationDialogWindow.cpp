@@ -104,7 +104,8 @@ void ClearPasswordField(HWND dialog)
 struct DialogSession {
     ConfigurationDialogState& state;
     std::exception_ptr failure;
-    // Edits before the fields hold the state's texts are not the user's.
+    // Edits while the fields are filled or emptied by the dialog itself are
+    // not the user's: they stay out of the state.
     bool initialised = false;
 };
 
@@ -160,21 +161,24 @@ void CredentialChanged(HWND dialog, int id, ConfigurationDialogState& state)
 
 // OK: every field goes into the state; the dialog ends only when the state
 // allows it, even if the command came while the button was disabled.
-void Accept(HWND dialog, ConfigurationDialogState& state)
+void Accept(HWND dialog, DialogSession& session)
 {
+    ConfigurationDialogState& state = session.state;
     state.SetDataSource(FieldText(dialog, IDC_DATA_SOURCE));
     state.SetUserName(FieldText(dialog, IDC_USER_NAME));
     std::string password = FieldText(dialog, IDC_PASSWORD);
     state.SetPassword(password);
     SecureWipe(password);
     if (state.CanAccept()) {
+        session.initialised = false;
         ClearPasswordField(dialog);
         ::EndDialog(dialog, IDOK);
     }
 }
 
-void Cancel(HWND dialog)
+void Cancel(HWND dialog, DialogSession& session)
 {
+    session.initialised = false;
     ClearPasswordField(dialog);
     ::EndDialog(dialog, IDCANCEL);
 }
@@ -218,11 +222,11 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     const int notification = HIWORD(wParam);
     return Guarded(dialog, *session, [&]() -> INT_PTR {
         if (id == IDOK) {
-            Accept(dialog, session->state);
+            Accept(dialog, *session);
             return TRUE;
         }
         if (id == IDCANCEL) {
-            Cancel(dialog);
+            Cancel(dialog, *session);
             return TRUE;
         }
         if (id == IDC_DATA_SOURCE && notification == EN_CHANGE) {
