@@ -28,10 +28,9 @@ constexpr char kMaskedValue[] = "********";
 std::string PrefixFor(const std::string& connectionText) {
     // Checked before the logger exists, so that a refused text creates no
     // folder and no file.
-    if (!IsValidConnectionText(connectionText)) {
-        throw Exception(
-            "Configuration: The connection name must not contain a path separator ('/' or '\\') or a control "
-            "character.");
+    const ConnectionTextProblem problem = FindConnectionTextProblem(connectionText, DataFolderPath());
+    if (problem != ConnectionTextProblem::None) {
+        throw Exception("Configuration: " + ConnectionTextProblemText(problem));
     }
     return kConfigurationFilePrefix + connectionText;
 }
@@ -150,6 +149,13 @@ void Configuration::ApplySettings(const std::map<std::string, std::string>& sett
         } else {
             userName_.clear();
             password_.clear();
+            // Without this line a login that fails later gives no hint; the
+            // values themselves are never logged.
+            logger_.Log(tessel::LogLevel::Warning,
+                        (boost::format("Configuration: The stored credentials of %1% could not be read with the "
+                                       "current key (%2%); they are treated as absent and must be entered again.") %
+                         configurationPath_ % kCredentialsKeyVariable)
+                            .str());
         }
         SecureWipe(userName);
         SecureWipe(password);

@@ -1,5 +1,6 @@
 #include "configuration/ConfigurationDialogState.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "configuration/SecureWipe.h"
@@ -22,6 +23,20 @@ void ReplaceSecret(std::string& secret, std::string text)
     secret = std::move(text);
 }
 
+std::size_t CharacterCount(const std::string& text)
+{
+    std::size_t characters = 0;
+    for (char byte : text) {
+        characters += StartsCharacter(byte) ? 1 : 0;
+    }
+    return characters;
+}
+
+std::size_t FieldLimit(const std::string& value, const std::string& stored)
+{
+    return value == stored ? std::max(kMaxCredentialCharacters, CharacterCount(stored)) : kMaxCredentialCharacters;
+}
+
 }  // namespace
 
 std::string CutToCharacters(std::string text, std::size_t limit)
@@ -40,14 +55,17 @@ std::string CutToCharacters(std::string text, std::size_t limit)
 ConfigurationDialogState::ConfigurationDialogState(std::string dataSource, std::string userName,
                                                    std::string password)
     : dataSource_(std::move(dataSource)),
-      userName_(CutToCharacters(std::move(userName), kMaxCredentialCharacters)),
-      password_(CutToCharacters(std::move(password), kMaxCredentialCharacters))
+      userName_(userName),
+      password_(password),
+      storedUserName_(std::move(userName)),
+      storedPassword_(std::move(password))
 {
 }
 
 ConfigurationDialogState::~ConfigurationDialogState()
 {
     SecureWipe(password_);
+    SecureWipe(storedPassword_);
 }
 
 void ConfigurationDialogState::SetDataSource(std::string text)
@@ -57,12 +75,26 @@ void ConfigurationDialogState::SetDataSource(std::string text)
 
 void ConfigurationDialogState::SetUserName(std::string text)
 {
-    userName_ = CutToCharacters(std::move(text), kMaxCredentialCharacters);
+    userName_ = text == storedUserName_ ? std::move(text) : CutToCharacters(std::move(text), kMaxCredentialCharacters);
 }
 
 void ConfigurationDialogState::SetPassword(std::string text)
 {
-    ReplaceSecret(password_, CutToCharacters(std::move(text), kMaxCredentialCharacters));
+    if (text == storedPassword_) {
+        ReplaceSecret(password_, std::move(text));
+    } else {
+        ReplaceSecret(password_, CutToCharacters(std::move(text), kMaxCredentialCharacters));
+    }
+}
+
+std::size_t ConfigurationDialogState::UserNameFieldLimit() const
+{
+    return FieldLimit(userName_, storedUserName_);
+}
+
+std::size_t ConfigurationDialogState::PasswordFieldLimit() const
+{
+    return FieldLimit(password_, storedPassword_);
 }
 
 }  // namespace tessel

@@ -20,6 +20,8 @@ std::string CutToCharacters(std::string text, std::size_t limit);
 class ConfigurationDialogState {
 public:
     ConfigurationDialogState() = default;
+    // The stored user name and password are taken whole, even beyond the
+    // typing limit: a value the user does not edit is saved as it was.
     ConfigurationDialogState(std::string dataSource, std::string userName, std::string password);
     ~ConfigurationDialogState();
 
@@ -33,9 +35,15 @@ public:
 
     // The data source name has no length limit.
     void SetDataSource(std::string text);
-    // User name and password keep at most kMaxCredentialCharacters.
+    // User name and password keep at most kMaxCredentialCharacters, except
+    // for a text equal to the stored value, which is kept whole.
     void SetUserName(std::string text);
     void SetPassword(std::string text);
+
+    // How many characters the field may hold now: the typing limit, or the
+    // stored value's length while the field still shows that longer value.
+    std::size_t UserNameFieldLimit() const;
+    std::size_t PasswordFieldLimit() const;
 
     // OK is allowed exactly while the data source field is not empty.
     bool CanAccept() const { return !dataSource_.empty(); }
@@ -44,6 +52,8 @@ private:
     std::string dataSource_;
     std::string userName_;
     std::string password_;
+    std::string storedUserName_;
+    std::string storedPassword_;
 };
 
 }  // namespace tessel

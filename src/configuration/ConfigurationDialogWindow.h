@@ -44,6 +44,6 @@ inline constexpr char kDialogWindowFactoryName[] = "tessel_OpenConfigurationDial
 
 // Raised whenever ConfigurationDialogWindow or ConfigurationDialogState
 // change, since both sides of the module boundary use their layout.
-inline constexpr std::uint32_t kDialogWindowInterfaceVersion = 1;
+inline constexpr std::uint32_t kDialogWindowInterfaceVersion = 2;
 
 }  // namespace tessel

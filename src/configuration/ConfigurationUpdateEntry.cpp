@@ -9,6 +9,7 @@
 #include "configuration/ConnectionText.h"
 #include "configuration/OpenDialogWindow.h"
 #include "configuration/RunConfigurationDialog.h"
+#include "logging/DataFolder.h"
 #include "logging/Logger.h"
 
 namespace tessel {
@@ -23,10 +24,11 @@ void RunConfigurationUpdateEntry(const char* commandLine) noexcept
 {
     try {
         const std::string connectionText = commandLine != nullptr ? commandLine : "";
-        if (commandLine == nullptr || !IsValidConnectionText(connectionText)) {
+        const ConnectionTextProblem problem = FindConnectionTextProblem(connectionText, DataFolderPath());
+        if (commandLine == nullptr || problem != ConnectionTextProblem::None) {
             const std::string line = std::string(kCannotShow) +
-                                     "the connection name is missing or holds a path separator or a control "
-                                     "character.";
+                                     (commandLine == nullptr ? std::string("the connection name is missing.")
+                                                             : ConnectionTextProblemText(problem));
             std::cerr << line << std::endl;
             LogToDefaultFile(LogLevel::Error, line, "Verdanta");
             return;

@@ -162,7 +162,7 @@ std::vector<AggregatedBatchNodeEntry> ReadAggregatedBatchNodeList(const TiXmlEle
 
 std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& document) {
     const LoadFailure openFailure{0, 0, "Failed to open file"};
-    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenFileStream(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenSharedReadStream(path));
     if (!file) {
         return openFailure;
     }

@@ -68,6 +68,8 @@ struct FieldBinding {
     ConfigurationDialogState* state;
     GtkDialog* dialog;
     void (ConfigurationDialogState::*set)(std::string);
+    // The field's character limit as the state sets it; null for no limit.
+    std::size_t (ConfigurationDialogState::*limit)() const;
 };
 
 void OnFieldChanged(GtkEditable* editable, gpointer data)
@@ -78,6 +80,12 @@ void OnFieldChanged(GtkEditable* editable, gpointer data)
     } catch (...) {
         // Out of memory: the state keeps its previous text; nothing may
         // unwind through GTK's C frames.
+    }
+    // A stored value longer than the typing limit is shown whole; once it is
+    // edited the field takes the typing limit, and GTK cuts the text to it
+    // (which comes back here as one more change).
+    if (binding->limit != nullptr) {
+        gtk_entry_set_max_length(GTK_ENTRY(editable), static_cast<gint>((binding->state->*binding->limit)()));
     }
     gtk_dialog_set_response_sensitive(binding->dialog, GTK_RESPONSE_OK, binding->state->CanAccept());
 }
@@ -180,9 +188,9 @@ public:
         GtkWidget* dataSource = AddEntry(box, state.DataSource(), 0, false);  // 0: no limit
         AddLabel(box, kCredentialsHint, kGroupGap, true);
         AddLabel(box, kUserNameLabel, kLabelGap, false);
-        GtkWidget* userName = AddEntry(box, state.UserName(), kMaxCredentialCharacters, false);
+        GtkWidget* userName = AddEntry(box, state.UserName(), state.UserNameFieldLimit(), false);
         AddLabel(box, kPasswordLabel, kLabelGap, false);
-        GtkWidget* password = AddEntry(box, state.Password(), kMaxCredentialCharacters, true);
+        GtkWidget* password = AddEntry(box, state.Password(), state.PasswordFieldLimit(), true);
 
         gtk_dialog_add_button(dialog, "OK", GTK_RESPONSE_OK);
         gtk_dialog_add_button(dialog, "Cancel", GTK_RESPONSE_CANCEL);
@@ -191,9 +199,11 @@ public:
         gtk_dialog_set_default_response(dialog, GTK_RESPONSE_OK);
         gtk_dialog_set_response_sensitive(dialog, GTK_RESPONSE_OK, state.CanAccept());
 
-        FieldBinding dataSourceBinding{&state, dialog, &ConfigurationDialogState::SetDataSource};
-        FieldBinding userNameBinding{&state, dialog, &ConfigurationDialogState::SetUserName};
-        FieldBinding passwordBinding{&state, dialog, &ConfigurationDialogState::SetPassword};
+        FieldBinding dataSourceBinding{&state, dialog, &ConfigurationDialogState::SetDataSource, nullptr};
+        FieldBinding userNameBinding{&state, dialog, &ConfigurationDialogState::SetUserName,
+                                     &ConfigurationDialogState::UserNameFieldLimit};
+        FieldBinding passwordBinding{&state, dialog, &ConfigurationDialogState::SetPassword,
+                                     &ConfigurationDialogState::PasswordFieldLimit};
         Bind(dataSource, dataSourceBinding);
         Bind(userName, userNameBinding);
         Bind(password, passwordBinding);

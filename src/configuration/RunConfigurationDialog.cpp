@@ -35,6 +35,15 @@ void ReportFailure(const std::string& connectionText, ConfigurationDialogWindow&
     }
 }
 
+void ReportSaveFailure(Configuration& configuration, ConfigurationDialogWindow& window, const std::string& message)
+{
+    const std::string text = (boost::format(kConfigurationAccessErrorFormat) % message).str();
+    const std::string line = "UpdateVerdantaConfiguration: " + text;
+    std::cerr << line << std::endl;
+    configuration.ConnectionLog().Log(LogLevel::Error, line);
+    window.ShowError(text);
+}
+
 }  // namespace
 
 ConfigurationDialogState InitialDialogState(const Configuration& configuration)
@@ -50,14 +59,22 @@ void RunConfigurationDialog(Configuration& configuration, ConfigurationDialogWin
     ConfigurationDialogState state = InitialDialogState(configuration);
     // The window enforces the OK rule; checking it again keeps a faulty window
     // from saving an empty data source.
-    if (!window.RunModal(state) || !state.CanAccept()) {
+    while (window.RunModal(state) && state.CanAccept()) {
+        configuration.SetDSN(state.DataSource());
+        configuration.SetUserName(state.UserName());
+        configuration.SetPassword(state.Password());
+        try {
+            configuration.Save();
+        } catch (const Exception& failure) {
+            // The file may be held by another program for a while: the user
+            // is told, and the dialog opens again with what was typed, to be
+            // tried again or cancelled.
+            ReportSaveFailure(configuration, window, failure.Message());
+            continue;
+        }
+        window.ShowInformation(kConfigurationCompletedText);
         return;
     }
-    configuration.SetDSN(state.DataSource());
-    configuration.SetUserName(state.UserName());
-    configuration.SetPassword(state.Password());
-    configuration.Save();
-    window.ShowInformation(kConfigurationCompletedText);
 }
 
 void UpdateConfiguration(const std::string& connectionText, ConfigurationDialogWindow& window) noexcept

@@ -21,7 +21,9 @@ ConfigurationDialogState InitialDialogState(const Configuration& configuration);
 
 // Shows the dialog for a configuration. On OK the three texts are stored in
 // it, it is saved, and then the completion box is shown; on Cancel or
-// closing nothing is stored or shown. Save failures leave as Exception.
+// closing nothing is stored or shown. When the save fails, the error box
+// says so (and the connection's log) and the dialog opens again with the
+// typed texts, until a save succeeds or the user cancels.
 void RunConfigurationDialog(Configuration& configuration, ConfigurationDialogWindow& window);
 
 // What the dialog process does for one connection text: builds its

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -103,6 +104,9 @@ void ClearPasswordField(HWND dialog)
 struct DialogSession {
     ConfigurationDialogState& state;
     std::exception_ptr failure;
+    // Edits while the fields are filled or emptied by the dialog itself are
+    // not the user's: they stay out of the state.
+    bool initialised = false;
 };
 
 void UpdateOkButton(HWND dialog, const ConfigurationDialogState& state)
@@ -110,34 +114,71 @@ void UpdateOkButton(HWND dialog, const ConfigurationDialogState& state)
     ::EnableWindow(::GetDlgItem(dialog, IDOK), state.CanAccept() ? TRUE : FALSE);
 }
 
-void Initialise(HWND dialog, const ConfigurationDialogState& state)
+// A stored value longer than the typing limit is shown whole (the limit
+// counts UTF-16 units here, so it becomes the shown text's length); once the
+// value is edited the field takes the typing limit.
+void ApplyCredentialLimit(HWND dialog, int id, std::size_t stateLimit)
 {
-    const WPARAM limit = kMaxCredentialCharacters;
-    ::SendDlgItemMessageW(dialog, IDC_USER_NAME, EM_LIMITTEXT, limit, 0);
-    ::SendDlgItemMessageW(dialog, IDC_PASSWORD, EM_LIMITTEXT, limit, 0);
+    HWND field = ::GetDlgItem(dialog, id);
+    const std::size_t shown = static_cast<std::size_t>(::GetWindowTextLengthW(field));
+    const std::size_t limit = stateLimit > kMaxCredentialCharacters ? std::max(shown, stateLimit) : stateLimit;
+    ::SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+}
+
+void Initialise(HWND dialog, DialogSession& session)
+{
+    const ConfigurationDialogState& state = session.state;
+    // The limits are wide enough for the stored texts before they are set.
+    ::SendDlgItemMessageW(dialog, IDC_USER_NAME, EM_LIMITTEXT, 0, 0);
+    ::SendDlgItemMessageW(dialog, IDC_PASSWORD, EM_LIMITTEXT, 0, 0);
     SetFieldText(dialog, IDC_DATA_SOURCE, state.DataSource());
     SetFieldText(dialog, IDC_USER_NAME, state.UserName());
     SetFieldText(dialog, IDC_PASSWORD, state.Password());
+    ApplyCredentialLimit(dialog, IDC_USER_NAME, state.UserNameFieldLimit());
+    ApplyCredentialLimit(dialog, IDC_PASSWORD, state.PasswordFieldLimit());
     UpdateOkButton(dialog, state);
+    session.initialised = true;
+}
+
+// An edit of the user name or password goes into the state; when the state
+// cut it to the typing limit, the field shows the cut text.
+void CredentialChanged(HWND dialog, int id, ConfigurationDialogState& state)
+{
+    const bool isUserName = id == IDC_USER_NAME;
+    std::string text = FieldText(dialog, id);
+    if (isUserName) {
+        state.SetUserName(text);
+    } else {
+        state.SetPassword(text);
+    }
+    const std::string& kept = isUserName ? state.UserName() : state.Password();
+    if (kept != text) {
+        SetFieldText(dialog, id, kept);
+    }
+    SecureWipe(text);
+    ApplyCredentialLimit(dialog, id, isUserName ? state.UserNameFieldLimit() : state.PasswordFieldLimit());
 }
 
 // OK: every field goes into the state; the dialog ends only when the state
 // allows it, even if the command came while the button was disabled.
-void Accept(HWND dialog, ConfigurationDialogState& state)
+void Accept(HWND dialog, DialogSession& session)
 {
+    ConfigurationDialogState& state = session.state;
     state.SetDataSource(FieldText(dialog, IDC_DATA_SOURCE));
     state.SetUserName(FieldText(dialog, IDC_USER_NAME));
     std::string password = FieldText(dialog, IDC_PASSWORD);
     state.SetPassword(password);
     SecureWipe(password);
     if (state.CanAccept()) {
+        session.initialised = false;
         ClearPasswordField(dialog);
         ::EndDialog(dialog, IDOK);
     }
 }
 
-void Cancel(HWND dialog)
+void Cancel(HWND dialog, DialogSession& session)
 {
+    session.initialised = false;
     ClearPasswordField(dialog);
     ::EndDialog(dialog, IDCANCEL);
 }
@@ -168,7 +209,7 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         auto& session = *reinterpret_cast<DialogSession*>(lParam);
         // TRUE: Windows gives the focus to the first field, the data source.
         return Guarded(dialog, session, [&] {
-            Initialise(dialog, session.state);
+            Initialise(dialog, session);
             return TRUE;
         });
     }
@@ -181,15 +222,19 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     const int notification = HIWORD(wParam);
     return Guarded(dialog, *session, [&]() -> INT_PTR {
         if (id == IDOK) {
-            Accept(dialog, session->state);
+            Accept(dialog, *session);
             return TRUE;
         }
         if (id == IDCANCEL) {
-            Cancel(dialog);
+            Cancel(dialog, *session);
             return TRUE;
         }
         if (id == IDC_DATA_SOURCE && notification == EN_CHANGE) {
             DataSourceChanged(dialog, session->state);
+            return TRUE;
+        }
+        if ((id == IDC_USER_NAME || id == IDC_PASSWORD) && notification == EN_CHANGE && session->initialised) {
+            CredentialChanged(dialog, id, session->state);
             return TRUE;
         }
         return FALSE;

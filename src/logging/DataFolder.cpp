@@ -4,7 +4,7 @@
 
 namespace tessel {
 
-std::string DataFolder()
+std::string DataFolderPath()
 {
     const std::optional<std::string> machineFolder = platform::MachineDataFolder();
     if (!machineFolder) {
@@ -15,6 +15,15 @@ std::string DataFolder()
     folder += "Kovane";
     folder += platform::kPathSeparator;
     folder += "Tessel";
+    return folder;
+}
+
+std::string DataFolder()
+{
+    std::string folder = DataFolderPath();
+    if (folder.empty()) {
+        return folder;
+    }
     if (!platform::PathExists(folder)) {
         MakeDirectoryTree(folder);
     }

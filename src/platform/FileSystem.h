@@ -24,6 +24,14 @@ constexpr char kPathSeparator = '/';
 // Longest path the platform's file calls accept, in bytes.
 std::size_t MaxPathLength();
 
+// Whether a file of this path can be created: the whole path and its last
+// component are within the platform's limits. POSIX: PATH_MAX - 1 bytes for
+// the path and the folder's NAME_MAX (255 when it cannot be asked) for the
+// name. Windows: MAX_PATH - 1 UTF-16 units for the path, since the adapter
+// opens files by plain paths and does not rely on the system's opt-in long
+// path support, and 255 units for the name.
+bool FitsPathLimits(const std::string& path);
+
 // The machine-wide application-data folder, or nothing when it is unknown.
 std::optional<std::string> MachineDataFolder();
 
@@ -45,6 +53,12 @@ bool RenameFile(const std::string& from, const std::string& to);
 // _wfopen, so folders and names outside the ANSI code page work). `mode` is
 // an fopen mode such as "rb". Null when the file cannot be opened.
 std::FILE* OpenFileStream(const std::string& path, const char* mode);
+
+// Opens a file for reading in binary mode ("rb") so that other processes
+// may still write, rename, replace or delete it meanwhile (on Windows with
+// FILE_SHARE_DELETE, which _wfopen does not give). Null when it cannot be
+// opened.
+std::FILE* OpenSharedReadStream(const std::string& path);
 
 // The part of a path up to and including its last separator.
 std::string ParentPath(const std::string& path);

@@ -20,6 +20,10 @@ public:
 
     std::FILE* Stream() const { return stream_; }
 
+    // The longest name a temporary file of this target can get:
+    // "<target>.<process id>.<n>.tmp" with the widest id and counter.
+    static std::string LongestTemporaryPath(const std::string& targetPath);
+
     // Flushes, syncs and closes the temporary file, then renames it over the
     // target. False, with the target untouched, when any step fails.
     bool Commit();

@@ -1,6 +1,9 @@
 // The configuration file: the default document, loading the settings and the
 // lists, saving the record back, and the failures of each.
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <iterator>
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -361,6 +364,44 @@ TEST_F(ConfigurationTest, SaveRefusesAnUnusableKeyAndLeavesTheFileAlone) {
     EXPECT_EQ(Configuration("BadKey").DSN(), "Other");
 }
 
+// Credentials saved under another key are set aside with a Warning that
+// names the configuration and never the values; read under their own key
+// they give no Warning.
+TEST_F(ConfigurationTest, CredentialsOfAnotherKeyAreSetAsideWithAWarning) {
+    {
+        ScopedEnvironment key(kCredentialsKeyVariable, "the plant's own key");
+        Configuration configuration("Rekeyed");
+        configuration.SetUserName("operator");
+        configuration.SetPassword("pa55word");
+        configuration.Save();
+        EXPECT_EQ(Configuration("Rekeyed").Password(), "pa55word");
+    }
+    EXPECT_TRUE(MessagesAt(Log("Rekeyed"), "Warning").empty());
+    const std::string file = ReadFile(ConfigPath("Rekeyed"));
+    const std::string marker = "key=\"Credentials\" value=\"";
+    const std::size_t begin = file.find(marker) + marker.size();
+    const std::string stored = file.substr(begin, file.find('"', begin) - begin);
+    ASSERT_GE(stored.size(), 64u);
+
+    // The built-in key, and another key of the variable.
+    for (const std::string& otherKey : {std::string(), std::string("another key")}) {
+        std::filesystem::remove(LogPath("Rekeyed"));
+        ScopedEnvironment key(kCredentialsKeyVariable, otherKey);
+        const Configuration reread("Rekeyed");
+        EXPECT_EQ(reread.UserName(), "");
+        EXPECT_EQ(reread.Password(), "");
+        EXPECT_EQ(MessagesAt(Log("Rekeyed"), "Warning"),
+                  std::vector<std::string>{"Configuration: The stored credentials of " +
+                                           ConfigPath("Rekeyed").string() +
+                                           " could not be read with the current key (VERDANTA_CREDENTIALS_KEY); they "
+                                           "are treated as absent and must be entered again."});
+        const std::string log = ReadFile(LogPath("Rekeyed"));
+        for (const std::string& secret : {std::string("operator"), std::string("pa55word"), stored}) {
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+        }
+    }
+}
+
 TEST_F(ConfigurationTest, ConnectionTextsThatWouldLeaveTheFolderAreRefusedBeforeAnyFile) {
     for (const std::string& text : {std::string("a/b"), std::string("..\\up"), std::string("/"),
                                     std::string("tab\there"), std::string("line\nbreak"), std::string("del\x7f"),
@@ -371,10 +412,95 @@ TEST_F(ConfigurationTest, ConnectionTextsThatWouldLeaveTheFolderAreRefusedBefore
                   "character.");
     }
     EXPECT_TRUE(std::filesystem::is_empty(data_.Root()));
+}
 
-    for (const std::string& text : {std::string(""), std::string("Line4"), std::string("Z\xc3\xbcrich plant 2"),
-                                    std::string("a.b:c")}) {
+// Names that Windows would turn into another file, an alternate stream or a
+// device are refused on every platform, so that a name means the same files
+// everywhere.
+TEST_F(ConfigurationTest, ConnectionTextsThatAreNoPortableFileNamesAreRefused) {
+    const std::vector<std::string> refused = {
+        "a:b",  "a*b",  "a?b",  "say\"hi\"", "a<b",     "a>b",    "a|b",      "Line4.",   "Line4 ", "..",
+        "CON",  "con",  "Prn",  "AUX",         "nul",     "NUL.txt", "nul.tar.gz", "COM1",  "com9", "LPT1",
+        "lpt9.log", "CON .xml", "AUX  "};
+    for (const std::string& text : refused) {
+        EXPECT_FALSE(IsValidConnectionText(text)) << text;
+        EXPECT_EQ(ExceptionMessage([&] { Configuration refused(text); }),
+                  "Configuration: The connection name must be a portable file name: none of the characters : * ? \" "
+                  "< > |, no trailing dot or blank, and no device name such as CON, NUL, COM1 or LPT1.")
+            << text;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data_.Root()));
+
+    const std::vector<std::string> accepted = {"",        "Line4",   "Z\xc3\xbcrich plant 2", "a.b",  " lead",
+                                               "CONSOLE", "NULL",    "COM10",  "COM0",  "LPT",  "xCON",
+                                               "con_1",   ".hidden", "COM1x.txt", "Temp \xc2\xb0" "C"};
+    for (const std::string& text : accepted) {
         EXPECT_TRUE(IsValidConnectionText(text)) << text;
+        const Configuration configuration(text);
+        EXPECT_TRUE(std::filesystem::is_regular_file(data_.Folder() /
+                                                     std::filesystem::u8path("Verdanta_" + text + "Configuration.xml")))
+            << text;
+    }
+}
+
+// The longest accepted name: found by growing it until the check refuses.
+std::size_t LongestAcceptedNameLength() {
+    for (std::size_t length = 1; length < 5000; ++length) {
+        if (!IsValidConnectionText(std::string(length, 'n'))) {
+            return length - 1;
+        }
+    }
+    return 0;
+}
+
+// Near the length limits the longest accepted name still saves (its
+// temporary file included), and one character more is refused before any
+// file is made. With a short data folder the name's own limit binds; under a
+// deep one, the limit of the whole path.
+TEST_F(ConfigurationTest, NamesWhoseFilesWouldPassThePathLimitsAreRefused) {
+    const std::filesystem::path shallow = data_.Root() / "short";
+    std::filesystem::path deep = data_.Root() / "deep";
+#ifdef _WIN32
+    constexpr std::size_t kDeepTarget = 120;
+#else
+    constexpr std::size_t kDeepTarget = 3950;
+#endif
+    while (deep.string().size() < kDeepTarget) {
+        deep /= std::string(40, 'd');
+    }
+    for (const std::filesystem::path& machineFolder : {shallow, deep}) {
+        SCOPED_TRACE(machineFolder.string().size());
+        // The machine's folder exists (Windows finds no folder that does not).
+        std::filesystem::create_directories(machineFolder);
+        ScopedEnvironment programData(tessel::testing::kMachineFolderVariable, machineFolder.string());
+        const std::filesystem::path folder = machineFolder / "Kovane" / "Tessel";
+        const std::size_t longest = LongestAcceptedNameLength();
+        ASSERT_GT(longest, 0u);
+        ASSERT_LT(longest, 260u);
+
+        const std::string tooLong(longest + 1, 'n');
+        EXPECT_EQ(ExceptionMessage([&] { Configuration refused(tooLong); }),
+                  "Configuration: The connection name is too long: its configuration file would pass the path "
+                  "length limit of the system.");
+        EXPECT_FALSE(std::filesystem::exists(machineFolder / "Kovane"));
+
+        const std::string name(longest, 'n');
+        Configuration configuration(name);
+        configuration.SetDSN("Saved");
+        configuration.Save();
+        EXPECT_EQ(Configuration(name).DSN(), "Saved");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+                  2)
+            << "only the configuration and its log";
+#ifndef _WIN32
+        // The check is no stricter than the system: one character more and
+        // the widest temporary name of a save could not be created.
+        const std::string widestTemporary =
+            (folder / ("Verdanta_" + tooLong + "Configuration.xml.4294967295.4294967295.tmp")).string();
+        errno = 0;
+        EXPECT_EQ(std::fopen(widestTemporary.c_str(), "w"), nullptr);
+        EXPECT_EQ(errno, ENAMETOOLONG);
+#endif
     }
 }
 

@@ -79,8 +79,8 @@ TEST_F(ConfigurationTextEndTest, TheTextEndsAtTheFirstNulByte) {
     for (const Case& entry : cases) {
         WriteConfiguration("Cut", entry.cutAtNul);
         const std::string expected = LoadOutcome("Cut");
-        WriteConfiguration("Nul", entry.file);
-        EXPECT_EQ(LoadOutcome("Nul"), expected) << ::testing::PrintToString(entry.file);
+        WriteConfiguration("NulByte", entry.file);
+        EXPECT_EQ(LoadOutcome("NulByte"), expected) << ::testing::PrintToString(entry.file);
     }
     WriteConfiguration("Cut", complete);
     EXPECT_EQ(LoadOutcome("Cut"), "loaded: DSN Plant, QueryTimeout 7");

@@ -35,7 +35,8 @@ TEST_F(DialogEntryHostTest, RefusedArgumentsStartNoProcessAndStoreNothing)
     EXPECT_EQ(updateConfiguration(nullptr, &result), TESSEL2_INVALID_ARGUMENT);
     EXPECT_EQ(updateConfiguration("Line4", nullptr), TESSEL2_INVALID_ARGUMENT);
 
-    const std::vector<std::string> refused = {"a/b", "..\\up", "tab\there", "line\nbreak", "del\x7f",
+    const std::vector<std::string> refused = {"a/b",  "..\\up", "tab\there", "line\nbreak", "del\x7f",
+                                              "a:b",  "NUL.txt", "Line4.",    "com1",        std::string(300, 'x'),
                                               std::string(1000, 'x')};
     for (const std::string& name : refused) {
         EXPECT_EQ(updateConfiguration(name.c_str(), &result), TESSEL2_INVALID_ARGUMENT) << name.substr(0, 20);

@@ -78,14 +78,39 @@ TEST(ConfigurationDialogStateTest, SettersCutCredentialsButNotTheDataSource)
     EXPECT_EQ(state.Password(), k64);
 }
 
-TEST(ConfigurationDialogStateTest, InitialTextsAreCutLikeTypedOnes)
+TEST(ConfigurationDialogStateTest, StoredCredentialsBeyondTheLimitAreKeptUntilEdited)
 {
-    // A hand-edited file may hold longer texts; the dialog shows and saves
-    // what its fields can hold.
-    const ConfigurationDialogState state(std::string(100, 'd'), std::string(70, 'u'), std::string(65, 'p'));
+    // A file written by another tool may hold longer texts; shown and saved
+    // whole while the user leaves them alone, cut like typed text once edited.
+    std::string umlauts70;
+    for (int i = 0; i < 70; ++i) {
+        umlauts70 += "\xC3\xA4";
+    }
+    ConfigurationDialogState state(std::string(100, 'd'), umlauts70, std::string(65, 'p'));
     EXPECT_EQ(state.DataSource(), std::string(100, 'd'));
-    EXPECT_EQ(state.UserName(), std::string(64, 'u'));
+    EXPECT_EQ(state.UserName(), umlauts70);
+    EXPECT_EQ(state.Password(), std::string(65, 'p'));
+    EXPECT_EQ(state.UserNameFieldLimit(), 70u);
+    EXPECT_EQ(state.PasswordFieldLimit(), 65u);
+
+    // The field reporting its unchanged text keeps it whole.
+    state.SetUserName(umlauts70);
+    state.SetPassword(std::string(65, 'p'));
+    EXPECT_EQ(state.UserName(), umlauts70);
+    EXPECT_EQ(state.Password(), std::string(65, 'p'));
+
+    // An edit is typed text: cut to the limit, and the field takes the limit.
+    state.SetUserName(umlauts70 + "x");
+    state.SetPassword(std::string(64, 'p') + "q");
+    EXPECT_EQ(state.UserName(), kUmlauts64);
     EXPECT_EQ(state.Password(), std::string(64, 'p'));
+    EXPECT_EQ(state.UserNameFieldLimit(), kMaxCredentialCharacters);
+    EXPECT_EQ(state.PasswordFieldLimit(), kMaxCredentialCharacters);
+
+    // Stored texts within the limit change nothing.
+    const ConfigurationDialogState shortOnes("dsn", "operator", "s3cret");
+    EXPECT_EQ(shortOnes.UserNameFieldLimit(), kMaxCredentialCharacters);
+    EXPECT_EQ(shortOnes.PasswordFieldLimit(), kMaxCredentialCharacters);
 }
 
 }  // namespace

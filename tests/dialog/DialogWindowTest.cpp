@@ -228,6 +228,39 @@ TEST_F(DialogWindowTest, UserNameAndPasswordKeep64Characters)
     EXPECT_EQ(saved.Password(), seventy.substr(0, 64));
 }
 
+TEST_F(DialogWindowTest, LongStoredCredentialsStayWholeUntilEdited)
+{
+    // Longer than anyone can type in the dialog, as another tool may store
+    // them; the password field is masked, so a cut would go unseen.
+    const std::string userName = "plant\\" + std::string(74, 'u');
+    const std::string password = std::string(69, 'p') + "!";
+    Store("PlantDSN", userName, password);
+    {
+        DialogCall call(updateConfiguration, display_);
+        ASSERT_NE(OpenDialog(), "");
+        Retype("OtherDSN");
+        xdo::Keys({"Return"});
+        ASSERT_TRUE(ConfirmMessageBox());
+        ExpectCallEnded(call);
+        const Configuration saved(kName);
+        EXPECT_EQ(saved.DSN(), "OtherDSN");
+        EXPECT_EQ(saved.UserName(), userName);
+        EXPECT_EQ(saved.Password(), password);
+    }
+    {
+        // An edit makes the user name typed text, held to 64 characters.
+        DialogCall call(updateConfiguration, display_);
+        ASSERT_NE(OpenDialog(), "");
+        xdo::Keys({"Tab", "End", "BackSpace"});
+        xdo::Keys({"Return"});
+        ASSERT_TRUE(ConfirmMessageBox());
+        ExpectCallEnded(call);
+        const Configuration saved(kName);
+        EXPECT_EQ(saved.UserName(), userName.substr(0, 64));
+        EXPECT_EQ(saved.Password(), password);
+    }
+}
+
 TEST_F(DialogWindowTest, AFileThatCannotBeReadIsShownInTheErrorBox)
 {
     testing::WriteFile(ConfigPath(kName), "<settings>");

@@ -104,6 +104,32 @@ TEST_F(RunConfigurationDialogTest, OkSavesTheDsnInPlainTextAndTheCredentialsEnci
     EXPECT_TRUE(window.errors.empty());
 }
 
+TEST_F(RunConfigurationDialogTest, OkAfterChangingOnlyTheDsnKeepsLongStoredCredentialsWhole)
+{
+    // Longer than the dialog lets anyone type, as another tool may store them.
+    const std::string userName = "domain\\" + std::string(80, 'u');
+    const std::string password = std::string(70, 'p') + "\xC3\xA4";
+    Store("PlantDSN", userName, password);
+    ScriptedDialogWindow window = Window([&](ConfigurationDialogState& state) {
+        // The window reports the untouched fields as they are.
+        state.SetUserName(state.UserName());
+        state.SetPassword(state.Password());
+        state.SetDataSource("OtherDSN");
+        return true;
+    });
+    Configuration configuration(kName);
+
+    RunConfigurationDialog(configuration, window);
+
+    ASSERT_EQ(window.opened.size(), 1u);
+    EXPECT_EQ(window.opened[0].userName, userName);
+    EXPECT_EQ(window.opened[0].password, password);
+    const Configuration reread(kName);
+    EXPECT_EQ(reread.DSN(), "OtherDSN");
+    EXPECT_EQ(reread.UserName(), userName);
+    EXPECT_EQ(reread.Password(), password);
+}
+
 TEST_F(RunConfigurationDialogTest, OkWithEmptyCredentialsClearsTheStoredOnes)
 {
     Store("PlantDSN", "operator", "s3cret");
@@ -186,25 +212,67 @@ TEST_F(RunConfigurationDialogTest, UpdateShowsAFileThatCannotBeReadInTheErrorBox
     EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + window.errors[0].text);
 }
 
-TEST_F(RunConfigurationDialogTest, UpdateShowsASaveFailureAndNoCompletionBox)
+TEST_F(RunConfigurationDialogTest, ASaveFailureIsShownAndTheDialogOpensAgainWithTheTypedTexts)
 {
     Store("PlantDSN", "", "");
     const std::filesystem::path path = ConfigPath(kName);
     // While the dialog is open the file's place is taken by a folder, so
-    // the save on OK cannot write it.
-    ScriptedDialogWindow window = Window([&path](ConfigurationDialogState& state) {
-        std::filesystem::remove(path);
-        std::filesystem::create_directory(path);
-        state.SetDataSource("Other");
+    // the save on OK cannot write it. The dialog opens again with what was
+    // typed; by then the place is free and OK saves it.
+    int round = 0;
+    ScriptedDialogWindow window = Window([&](ConfigurationDialogState& state) {
+        ++round;
+        if (round == 1) {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+            state.SetDataSource("Other");
+            state.SetUserName("operator");
+            state.SetPassword("s3cret");
+        }
+        if (round == 2) {
+            std::filesystem::remove(path);
+        }
         return true;
     });
 
     UpdateConfiguration(kName, window);
 
-    EXPECT_TRUE(window.information.empty());
+    const std::string failure =
+        "An error occurred accessing the configuration file:\n\nFailed to save configuration to " + path.string();
     ASSERT_EQ(window.errors.size(), 1u);
-    EXPECT_EQ(window.errors[0].text,
-              "An error occurred accessing the configuration file:\n\nFailed to save configuration to " + path.string());
+    EXPECT_EQ(window.errors[0].text, failure);
+    EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + failure);
+    ASSERT_EQ(window.opened.size(), 2u);
+    EXPECT_EQ(window.opened[1].dataSource, "Other");
+    EXPECT_EQ(window.opened[1].userName, "operator");
+    EXPECT_EQ(window.opened[1].password, "s3cret");
+    ASSERT_EQ(window.information.size(), 1u);
+    const Configuration reread(kName);
+    EXPECT_EQ(reread.DSN(), "Other");
+    EXPECT_EQ(reread.Password(), "s3cret");
+}
+
+TEST_F(RunConfigurationDialogTest, CancelAfterASaveFailureStoresNothing)
+{
+    Store("PlantDSN", "", "");
+    const std::filesystem::path path = ConfigPath(kName);
+    int round = 0;
+    ScriptedDialogWindow window = Window([&](ConfigurationDialogState& state) {
+        if (++round == 1) {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+            state.SetDataSource("Other");
+            return true;
+        }
+        return false;
+    });
+
+    UpdateConfiguration(kName, window);
+
+    EXPECT_EQ(window.opened.size(), 2u);
+    EXPECT_EQ(window.errors.size(), 1u);
+    EXPECT_TRUE(window.information.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 }  // namespace

@@ -276,6 +276,13 @@ TEST_F(Browse, ArgumentsAreCheckedBeforeAnythingIsBuilt)
     EXPECT_EQ(open("../escape", &connection), TESSEL2_INVALID_ARGUMENT);
     EXPECT_EQ(open("a\\b", &connection), TESSEL2_INVALID_ARGUMENT);
     EXPECT_EQ(open("tab\there", &connection), TESSEL2_INVALID_ARGUMENT);
+    // Names that are no portable file names, or too long for the system's
+    // path limits once they are part of the configuration file's name.
+    const std::vector<std::string> refused = {"a:b",    "CON", "lpt1.log", "Line4.",
+                                              "Line4 ", "a|b", std::string(300, 'n')};
+    for (const std::string& name : refused) {
+        EXPECT_EQ(open(name.c_str(), &connection), TESSEL2_INVALID_ARGUMENT) << name;
+    }
     EXPECT_EQ(connection, 99u);
     EXPECT_FALSE(std::filesystem::exists(data_.Root() / "Kovane"));
 }

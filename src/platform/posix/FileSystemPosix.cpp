@@ -24,6 +24,20 @@ std::size_t MaxPathLength()
     return PATH_MAX - 1;
 }
 
+bool FitsPathLimits(const std::string& path)
+{
+    if (path.size() > MaxPathLength()) {
+        return false;
+    }
+    const std::size_t separator = path.rfind(kPathSeparator);
+    const std::string folder = separator == std::string::npos ? std::string(".") : path.substr(0, separator + 1);
+    const std::size_t nameLength = separator == std::string::npos ? path.size() : path.size() - separator - 1;
+    // The folder may not exist yet; then the usual limit applies.
+    const long folderLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t nameLimit = folderLimit > 0 ? static_cast<std::size_t>(folderLimit) : NAME_MAX;
+    return nameLength <= nameLimit;
+}
+
 std::optional<std::string> MachineDataFolder()
 {
     // Off Windows there is no shell folder; PROGRAMDATA names one when set.
@@ -72,6 +86,11 @@ bool RenameFile(const std::string& from, const std::string& to)
 std::FILE* OpenFileStream(const std::string& path, const char* mode)
 {
     return std::fopen(path.c_str(), mode);
+}
+
+std::FILE* OpenSharedReadStream(const std::string& path)
+{
+    return std::fopen(path.c_str(), "rb");
 }
 
 std::string ParentPath(const std::string& path)

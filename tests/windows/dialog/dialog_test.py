@@ -10,7 +10,8 @@ saved configuration. rundll32.exe exits with 0 whatever happens, so the
 tests check windows and files, never its exit code.
 
     dialog_test.py --library VerdantaTessel.dll --probe tessel-dialog-probe.exe
-                   --wine-run scripts/wine-run [unittest options]
+                   --wine-run scripts/wine-run --holder tessel-file-holder.exe
+                   [unittest options]
 
 The Wine prefix (TESSEL_WINEPREFIX) must be started with scripts/wine-prefix.
 """
@@ -298,6 +299,69 @@ class DialogTest(unittest.TestCase):
         self.wait_until_ended(process)
         self.assertEqual(self.saved(), ("PlantDSN", SEVENTY[:64], SEVENTY[:64]))
 
+    def test_long_stored_credentials_stay_whole_until_edited(self):
+        # Longer than anyone can type in the dialog, as another tool may
+        # store them; the password field is masked, so a cut would go unseen.
+        user = "plant\\" + "u" * 74
+        password = "p" * 69 + "!"
+        self.store("PlantDSN", user, password)
+        process, _ = self.start_rundll32()
+        self.assertEqual(self.session.dialog_state(), {"ok": 1, "dsn": 8, "user": 80, "password": 70})
+        self.retype("OtherDSN")
+        self.session.keys("Return")
+        self.confirm_message_box()
+        self.wait_until_ended(process)
+        self.assertEqual(self.saved(), ("OtherDSN", user, password))
+
+        # An edit makes the user name typed text, held to 64 characters.
+        process, _ = self.start_rundll32()
+        self.session.keys("Tab", "End", "BackSpace")
+        expected = {"ok": 1, "dsn": 8, "user": 64, "password": 70}
+        self.assertEqual(self.session.wait_for_dialog_state(expected), expected)
+        self.session.keys("Return")
+        self.confirm_message_box()
+        self.wait_until_ended(process)
+        self.assertEqual(self.saved(), ("OtherDSN", user[:64], password))
+
+    def test_a_save_that_fails_is_shown_and_the_dialog_keeps_what_was_typed(self):
+        # Another program holds the file open without delete sharing for
+        # longer than the save waits.
+        self.store("PlantDSN", "", "")
+        signals = tempfile.mkdtemp(prefix="tessel-wine-holder-")
+        ready = os.path.join(signals, "ready")
+        holder = self.session.wine(options.holder, windows_path(self.config_path()), "exclusive", "0",
+                                   windows_path(ready))
+        self.processes.append(holder)
+        try:
+            deadline = time.monotonic() + WAIT
+            while not os.path.exists(ready) and time.monotonic() < deadline and holder.poll() is None:
+                time.sleep(0.1)
+            self.assertTrue(os.path.exists(ready), "the holder did not open the file")
+            before = self.read_file()
+
+            process, _ = self.start_rundll32()
+            self.retype("OtherDSN")
+            self.session.keys("Tab")
+            self.retype("operator")
+            self.session.keys("Tab")
+            self.retype("s3cret")
+            self.session.keys("Return")
+            self.confirm_message_box()
+            self.open_dialog()
+            expected = {"ok": 1, "dsn": 8, "user": 8, "password": 6}
+            self.assertEqual(self.session.wait_for_dialog_state(expected), expected)
+            self.assertEqual(self.read_file(), before)
+
+            # The holder lets go; OK again saves what was typed.
+            holder.send_signal(signal.SIGKILL)
+            holder.communicate()
+            self.session.keys("Return")
+            self.confirm_message_box()
+            self.wait_until_ended(process)
+            self.assertEqual(self.saved(), ("OtherDSN", "operator", "s3cret"))
+        finally:
+            shutil.rmtree(signals, ignore_errors=True)
+
     def test_cancel_and_closing_leave_the_file_byte_for_byte(self):
         before = self.store("PlantDSN", "operator", "s3cret")
         # Tab order: data source, user name, password, OK, Cancel.
@@ -392,7 +456,12 @@ class DialogTest(unittest.TestCase):
         # fit a buffer of 1,024 characters.
         longest = 1023 - len("rundll32.exe %s,%s " % (short_path, ENTRY))
         self.assertGreater(longest, 0)
-        for name in [self.name + "/up", self.name + "\\up", self.name + "\t", "x" * (longest + 1)]:
+        # Names that are no portable file names, and names whose files would
+        # pass the path limit: the longest one that fits the command line is
+        # far too long for that.
+        refused = [self.name + "/up", self.name + "\\up", self.name + "\t", "x" * (longest + 1), "x" * longest,
+                   self.name + ":stream", self.name + ".", "CON", "lpt1.txt"]
+        for name in refused:
             with self.subTest(name=name[:40]):
                 host = self.start_host_call(name)
                 output, errors = host.communicate(timeout=WAIT)
@@ -400,15 +469,13 @@ class DialogTest(unittest.TestCase):
         self.assertFalse(self.session.window_shown(DIALOG))
         self.assertFalse(self.session.window_shown(MESSAGE_BOX))
 
-        # The longest name that fits starts the process. Its file name is too
-        # long for the file system, so either window may come; both are ours.
-        host = self.start_host_call("x" * longest)
-        window = self.session.wait_for_window("^(%s|%s)$" % (DIALOG, MESSAGE_BOX))
-        self.assertIsNotNone(window, "the longest name started no dialog process")
-        self.session.focus(window)
+        # A long name whose files fit starts the process and gets its dialog.
+        name = self.tag + "x" * 80
+        host = self.start_host_call(name)
+        self.open_dialog()
         self.session.keys("Escape")
         output, errors = host.communicate(timeout=WAIT)
-        self.assertEqual(output.splitlines(), ["status=0", "text=" + "x" * longest], errors)
+        self.assertEqual(output.splitlines(), ["status=0", "text=" + name], errors)
 
 
 def main():
@@ -417,6 +484,7 @@ def main():
     parser.add_argument("--library", required=True, help="VerdantaTessel.dll")
     parser.add_argument("--probe", required=True, help="tessel-dialog-probe.exe")
     parser.add_argument("--wine-run", required=True, help="scripts/wine-run")
+    parser.add_argument("--holder", required=True, help="tessel-file-holder.exe")
     options, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
