@@ -57,7 +57,6 @@ private:
     std::string prefix_;
     LogSeverity threshold_;
     LogFile file_;
-    std::shared_ptr<std::mutex> lock_;  // shared with the other writers of the file
 };
 
 // Writes one entry into "<data folder>/<prefix>TesselLog.log" under the

@@ -1,0 +1,56 @@
+// Console output of Google Benchmark followed by a table of ratios: each
+// benchmark's time against the time of a reference benchmark of the same run,
+// so a figure that depends on the machine's load is read as a ratio taken in
+// one run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessel_bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Each pair: the name of a measured benchmark and of its reference.
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs) : pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        bool header = false;
+        for (const auto& [measured, reference] : pairs_) {
+            const auto m = times_.find(measured);
+            const auto r = times_.find(reference);
+            if (m == times_.end() || r == times_.end() || r->second <= 0) {
+                continue;
+            }
+            if (!header) {
+                std::printf("\n%-52s %-40s %s\n", "measured", "against", "ratio");
+                header = true;
+            }
+            std::printf("%-52s %-40s %.2f\n", measured.c_str(), reference.c_str(), m->second / r->second);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+    std::map<std::string, double> times_;
+};
+
+}  // namespace tessel_bench
