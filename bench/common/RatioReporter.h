@@ -22,11 +22,26 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+                times_[PlainName(run.benchmark_name())] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The name without the run settings that Google Benchmark appends
+    // ("/min_time:3.000", "/iterations:3", "/real_time").
+    static std::string PlainName(std::string name)
+    {
+        for (const char* setting : {"/min_time:", "/iterations:", "/repeats:", "/real_time"}) {
+            const std::size_t at = name.find(setting);
+            if (at != std::string::npos) {
+                const std::size_t end = name.find('/', at + 1);
+                name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+            }
+        }
+        return name;
     }
 
     void Finalize() override
