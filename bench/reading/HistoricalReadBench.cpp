@@ -5,7 +5,10 @@
 // them and lays the rows onto the grid in Python.
 //
 // Two requests: 20 double tags of one offset group (one statement pair), and
-// 20 tags spread over two continuous groups and the discrete group.
+// 20 tags spread over two continuous groups and the discrete group. The
+// adapter reads with its connection log at level 3 and at level 4 (the
+// benchmark argument; connection History3 or History4); the ratios to the
+// bare loop close the output.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RatioReporter.h"
 #include "dataset/DatasetLoader.h"
 #include "tessel2.h"
 
@@ -98,6 +102,11 @@ public:
         fs::create_directories(folder_ + "/Kovane/Tessel");
         std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_HistoryConfiguration.xml")
             << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n</settings>\n";
+        for (const char* level : {"3", "4"}) {
+            std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_History" + level + "Configuration.xml")
+                << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n"
+                << "    <setting key=\"LogLevel\" value=\"" << level << "\" />\n</settings>\n";
+        }
         library_ = ::dlopen(TESSEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library_ == nullptr) {
             std::abort();
@@ -199,10 +208,10 @@ double ResidentBytes()
 // With `bytesPerCell`, also the resident memory the answer holds per cell,
 // measured while the host still holds every row.
 std::vector<std::string> ReadThroughExports(const Request& request, benchmark::State* state,
-                                            double* bytesPerCell = nullptr)
+                                            double* bytesPerCell = nullptr, const std::string& name = "History")
 {
     tessel2_connection connection = 0;
-    if (EXPORT(tessel2_connectionOpen)("History", &connection) != TESSEL2_OK) {
+    if (EXPORT(tessel2_connectionOpen)(name.c_str(), &connection) != TESSEL2_OK) {
         std::abort();
     }
     const std::vector<tessel2_tag> tags = Tags(connection, request.path, request.names);
@@ -240,9 +249,10 @@ std::vector<std::string> ReadThroughExports(const Request& request, benchmark::S
 void AdapterThroughExports(benchmark::State& state, const Request& request)
 {
     TheSite();
+    const std::string connection = "History" + std::to_string(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        ReadThroughExports(request, &state);
+        ReadThroughExports(request, &state, nullptr, connection);
         state.ResumeTiming();
     }
     rusage usage {};
@@ -343,6 +353,9 @@ int main(int argc, char** argv)
             ->Iterations(3);
         benchmark::RegisterBenchmark((std::string("AdapterThroughExports/") + request.label).c_str(),
                                      AdapterThroughExports, request)
+            ->ArgName("log_level")
+            ->Arg(3)
+            ->Arg(4)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark((std::string("HeldAnswer/") + request.label).c_str(), HeldAnswer, request)
@@ -353,7 +366,16 @@ int main(int argc, char** argv)
             ->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Request& request : kRequests) {
+        const std::string bare = std::string("BareOdbcLoop/") + request.label;
+        for (const char* level : {"3", "4"}) {
+            pairs.emplace_back(std::string("AdapterThroughExports/") + request.label + "/log_level:" + level, bare);
+        }
+        pairs.emplace_back(std::string("PyodbcScript/") + request.label, bare);
+    }
+    tessel_bench::RatioReporter reporter(pairs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
