@@ -205,20 +205,23 @@ double ResidentBytes()
 }
 
 // Runs the read once through the exports; returns the statements it sent.
-// With `bytesPerCell`, also the resident memory the answer holds per cell,
-// measured while the host still holds every row.
+// With `bytesPerCell`, also the resident memory the answer holds per cell:
+// measured before the connection is opened and again after it is closed
+// while the host still holds every row, each time after the allocator has
+// given its free pages back, so that neither the database driver's caches
+// nor freed memory counts.
 std::vector<std::string> ReadThroughExports(const Request& request, benchmark::State* state,
                                             double* bytesPerCell = nullptr, const std::string& name = "History")
 {
+    std::vector<tessel2_vector> rows(kPoints);  // the host's own, not the answer's
+    ::malloc_trim(0);
+    const double residentBefore = ResidentBytes();
     tessel2_connection connection = 0;
     if (EXPORT(tessel2_connectionOpen)(name.c_str(), &connection) != TESSEL2_OK) {
         std::abort();
     }
     const std::vector<tessel2_tag> tags = Tags(connection, request.path, request.names);
     std::ofstream(TheSite().TracePath(), std::ios::trunc).flush();
-    std::vector<tessel2_vector> rows(kPoints);
-    ::malloc_trim(0);
-    const double residentBefore = ResidentBytes();
     if (state != nullptr) {
         state->ResumeTiming();
     }
@@ -231,13 +234,14 @@ std::vector<std::string> ReadThroughExports(const Request& request, benchmark::S
     if (status != TESSEL2_OK) {
         std::abort();
     }
+    EXPORT(tessel2_connectionClose)(connection);
     if (bytesPerCell != nullptr) {
+        ::malloc_trim(0);
         *bytesPerCell = (ResidentBytes() - residentBefore) / (static_cast<double>(kPoints) * tags.size());
     }
     for (tessel2_vector row : rows) {
         EXPORT(tessel2_vectorFree)(row);
     }
-    EXPORT(tessel2_connectionClose)(connection);
     std::ifstream trace(TheSite().TracePath());
     std::vector<std::string> statements;
     for (std::string line; std::getline(trace, line);) {

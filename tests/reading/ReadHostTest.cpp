@@ -370,6 +370,32 @@ TEST_F(Read, ADatabaseErrorFailsTheReadAndTheNextReadReopens)
                 ElementsAre("OpenDBConnection: Connecting...", "OpenDBConnection: Connected."));
 }
 
+// Rows of one grid share their memory in groups; each row is still a vector
+// of its own: freed in any order, changed without touching its neighbours,
+// and a freed row's handle is refused while the others still answer.
+TEST_F(Read, RowsOfOneGridAreFreedAndChangedOneByOne)
+{
+    const tessel2_tag t1 = TagOf("P1", "T1");
+    constexpr uint32_t kRows = 130;  // three groups, the last one short
+    std::vector<tessel2_vector> rows(kRows, 0);
+    ASSERT_EQ(readHistoricalEx(connection_, &t1, 1, k0800, 1, kRows, rows.data()), TESSEL2_OK);
+    const std::vector<uint32_t> kept = {0, 63, 64, 129};
+    for (uint32_t r = kRows; r-- > 0;) {
+        if (std::find(kept.begin(), kept.end(), r) == kept.end()) {
+            ASSERT_EQ(vectorFree(rows[r]), TESSEL2_OK);
+            uint32_t length = 0;
+            EXPECT_EQ(vectorGetLength(rows[r], &length), TESSEL2_INVALID_ARGUMENT);
+        }
+    }
+    auto setFloat = TESSEL2_EXPORT(*library_, tessel2_vectorSetFloat);
+    ASSERT_EQ(setFloat(rows[63], 0, 99.0f), TESSEL2_OK);
+    // 08:00:00 holds 1.5, 08:01:04 2.5 and 08:02:09 3.5; row 63 was changed.
+    EXPECT_THAT(TakeCells(rows[64]), ElementsAre(2.5f));
+    EXPECT_THAT(TakeCells(rows[0]), ElementsAre(1.5f));
+    EXPECT_THAT(TakeCells(rows[63]), ElementsAre(99.0f));
+    EXPECT_THAT(TakeCells(rows[129]), ElementsAre(3.5f));
+}
+
 // The LogLevel setting is the connection log's threshold: what reads (a
 // failed one among them) and a batch query write, at each level, is what level 4 writes less the entries
 // above the level. The settings' own entries come before it is read.
