@@ -1,7 +1,8 @@
 // Console output of Google Benchmark followed by a table of ratios: each
 // benchmark's time against the time of a reference benchmark of the same run,
 // so a figure that depends on the machine's load is read as a ratio taken in
-// one run.
+// one run. Both the wall-clock and the CPU-time ratio are shown: on a machine
+// shared with other work the CPU ratio is the steadier one.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,8 +24,9 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                times_[PlainName(run.benchmark_name())] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                const auto iterations = static_cast<double>(run.iterations);
+                times_[PlainName(run.benchmark_name())] = {run.real_accumulated_time / iterations,
+                                                           run.cpu_accumulated_time / iterations};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -51,21 +53,22 @@ public:
         for (const auto& [measured, reference] : pairs_) {
             const auto m = times_.find(measured);
             const auto r = times_.find(reference);
-            if (m == times_.end() || r == times_.end() || r->second <= 0) {
+            if (m == times_.end() || r == times_.end() || r->second.first <= 0 || r->second.second <= 0) {
                 continue;
             }
             if (!header) {
-                std::printf("\n%-52s %-40s %s\n", "measured", "against", "ratio");
+                std::printf("\n%-54s %-34s %10s %10s\n", "measured", "against", "wall ratio", "cpu ratio");
                 header = true;
             }
-            std::printf("%-52s %-40s %.2f\n", measured.c_str(), reference.c_str(), m->second / r->second);
+            std::printf("%-54s %-34s %10.2f %10.2f\n", measured.c_str(), reference.c_str(),
+                        m->second.first / r->second.first, m->second.second / r->second.second);
         }
         std::fflush(stdout);
     }
 
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;
-    std::map<std::string, double> times_;
+    std::map<std::string, std::pair<double, double>> times_;  // wall and CPU seconds per iteration
 };
 
 }  // namespace tessel_bench
