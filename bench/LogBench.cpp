@@ -1,10 +1,14 @@
-// Debug entries per second: the log writer as built (file kept open, one
-// append per entry) against opening, writing and closing the file for every
-// entry, in the same run and the same folder.
+// The cost of one Debug entry: the log writer as built, beside a bare loop
+// that writes the same bytes with one write(2) each (the disk's own cost, the
+// floor for an entry that reaches the file before the call returns), and
+// beside opening, writing and closing the file for every entry; in the same
+// run and the same folder. The ratios to the bare loop close the output.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/RatioReporter.h"
 #include "logging/LogFile.h"
 #include "logging/Logger.h"
 #include "platform/Clock.h"
@@ -102,9 +107,53 @@ void LoggerKeepsTheFileOpen(benchmark::State& state)
     state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(OpenWriteClosePerEntry);
+// The bytes of one entry as the logger writes them, written with one
+// write(2) each to a file opened for appending; the file starts again when it
+// passes the size limit, as the logger's does.
+void BareWritePerEntry(benchmark::State& state)
+{
+    Folder();
+    const std::string path = tessel::LogFilePath("Verdanta_BenchBare");
+    char timestamp[65] = {};
+    tessel::FormatLogTimestamp(timestamp, 64);
+    const std::string entry = std::string("[") + timestamp + "] [TID:" +
+                              std::to_string(tessel::platform::CurrentThreadId()) + "] [Debug]\n" + kMessage + "\n\n";
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    std::int64_t size = 0;
+    for (auto _ : state) {
+        if (::write(file, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) {
+            state.SkipWithError("short write");
+            break;
+        }
+        size += static_cast<std::int64_t>(entry.size());
+        if (size > tessel::kLogFileSizeLimit) {
+            if (::ftruncate(file, 0) != 0) {
+                state.SkipWithError("cannot truncate");
+                break;
+            }
+            size = 0;
+        }
+    }
+    ::close(file);
+    state.counters["entries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BareWritePerEntry);
 BENCHMARK(LoggerKeepsTheFileOpen);
+BENCHMARK(OpenWriteClosePerEntry);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    tessel_bench::RatioReporter reporter({{"LoggerKeepsTheFileOpen", "BareWritePerEntry"},
+                                          {"OpenWriteClosePerEntry", "BareWritePerEntry"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,9 @@
 // The time-aligned fetch of 100,000 rows of ten double columns through the
 // emulator, against a bare ODBC loop over the same statement and database
 // (bound column arrays of 1,024 rows, no conversion), in the same run. The
-// adapter's side writes its Debug entry per row, as it does in service.
+// adapter's side runs with its log at level 4 (a Debug entry per row, the
+// default) and at level 3 (no Debug entries); the ratios to the bare loop
+// close the output.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RatioReporter.h"
 #include "dataset/DatasetLoader.h"
 #include "database/Database.h"
 #include "database/OpenDBConnection.h"
@@ -144,7 +147,8 @@ void BareOdbcLoop(benchmark::State& state, const char* kStatement)
 void AdapterRetrieveMatData(benchmark::State& state, const char* kStatement, const char* kPrior)
 {
     Site();
-    tessel::Logger logger("Verdanta_Bench", tessel::kLogFileSizeLimit, tessel::LogLevel::Debug);
+    // The benchmark's argument is the log level.
+    tessel::Logger logger("Verdanta_Bench", tessel::kLogFileSizeLimit, static_cast<tessel::LogSeverity>(state.range(0)));
     tessel::Database database;
     if (!tessel::OpenDBConnection(logger, database, "Wide", "", "")) {
         state.SkipWithError("connect failed");
@@ -172,13 +176,31 @@ void AdapterRetrieveMatData(benchmark::State& state, const char* kStatement, con
 
 BENCHMARK_CAPTURE(BareOdbcLoop, plain_table, kWideStatement)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(AdapterRetrieveMatData, plain_table, kWideStatement, kWidePrior)
+    ->ArgName("log_level")
+    ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 BENCHMARK_CAPTURE(BareOdbcLoop, historical_n_param, kHistoricalStatement)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(AdapterRetrieveMatData, historical_n_param, kHistoricalStatement, kHistoricalPrior)
+    ->ArgName("log_level")
+    ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    tessel_bench::RatioReporter reporter({
+        {"AdapterRetrieveMatData/plain_table/log_level:3", "BareOdbcLoop/plain_table"},
+        {"AdapterRetrieveMatData/plain_table/log_level:4", "BareOdbcLoop/plain_table"},
+        {"AdapterRetrieveMatData/historical_n_param/log_level:3", "BareOdbcLoop/historical_n_param"},
+        {"AdapterRetrieveMatData/historical_n_param/log_level:4", "BareOdbcLoop/historical_n_param"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,7 +5,10 @@
 // them and lays the rows onto the grid in Python.
 //
 // Two requests: 20 double tags of one offset group (one statement pair), and
-// 20 tags spread over two continuous groups and the discrete group.
+// 20 tags spread over two continuous groups and the discrete group. The
+// adapter reads with its connection log at level 3 and at level 4 (the
+// benchmark argument; connection History3 or History4); the ratios to the
+// bare loop close the output.
 //
 // With VERDANTA_BENCH_POSTGRES naming the socket folder of a running server
 // (scripts/postgres start FOLDER), the same rows live on PostgreSQL and every
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RatioReporter.h"
 #include "dataset/DatasetLoader.h"
 #include "dataset/PostgresDataset.h"
 #include "driver/DialectRewriter.h"
@@ -120,6 +124,11 @@ public:
         fs::create_directories(folder_ + "/Kovane/Tessel");
         std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_HistoryConfiguration.xml")
             << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n</settings>\n";
+        for (const char* level : {"3", "4"}) {
+            std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_History" + level + "Configuration.xml")
+                << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n"
+                << "    <setting key=\"LogLevel\" value=\"" << level << "\" />\n</settings>\n";
+        }
         library_ = ::dlopen(TESSEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library_ == nullptr) {
             std::abort();
@@ -225,20 +234,23 @@ double ResidentBytes()
 }
 
 // Runs the read once through the exports; returns the statements it sent.
-// With `bytesPerCell`, also the resident memory the answer holds per cell,
-// measured while the host still holds every row.
+// With `bytesPerCell`, also the resident memory the answer holds per cell:
+// measured before the connection is opened and again after it is closed
+// while the host still holds every row, each time after the allocator has
+// given its free pages back, so that neither the database driver's caches
+// nor freed memory counts.
 std::vector<std::string> ReadThroughExports(const Request& request, benchmark::State* state,
-                                            double* bytesPerCell = nullptr)
+                                            double* bytesPerCell = nullptr, const std::string& name = "History")
 {
+    std::vector<tessel2_vector> rows(kPoints);  // the host's own, not the answer's
+    ::malloc_trim(0);
+    const double residentBefore = ResidentBytes();
     tessel2_connection connection = 0;
-    if (EXPORT(tessel2_connectionOpen)("History", &connection) != TESSEL2_OK) {
+    if (EXPORT(tessel2_connectionOpen)(name.c_str(), &connection) != TESSEL2_OK) {
         std::abort();
     }
     const std::vector<tessel2_tag> tags = Tags(connection, request.path, request.names);
     std::ofstream(TheSite().TracePath(), std::ios::trunc).flush();
-    std::vector<tessel2_vector> rows(kPoints);
-    ::malloc_trim(0);
-    const double residentBefore = ResidentBytes();
     if (state != nullptr) {
         state->ResumeTiming();
     }
@@ -251,13 +263,14 @@ std::vector<std::string> ReadThroughExports(const Request& request, benchmark::S
     if (status != TESSEL2_OK) {
         std::abort();
     }
+    EXPORT(tessel2_connectionClose)(connection);
     if (bytesPerCell != nullptr) {
+        ::malloc_trim(0);
         *bytesPerCell = (ResidentBytes() - residentBefore) / (static_cast<double>(kPoints) * tags.size());
     }
     for (tessel2_vector row : rows) {
         EXPORT(tessel2_vectorFree)(row);
     }
-    EXPORT(tessel2_connectionClose)(connection);
     std::ifstream trace(TheSite().TracePath());
     std::vector<std::string> statements;
     for (std::string line; std::getline(trace, line);) {
@@ -269,9 +282,10 @@ std::vector<std::string> ReadThroughExports(const Request& request, benchmark::S
 void AdapterThroughExports(benchmark::State& state, const Request& request)
 {
     TheSite();
+    const std::string connection = "History" + std::to_string(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        ReadThroughExports(request, &state);
+        ReadThroughExports(request, &state, nullptr, connection);
         state.ResumeTiming();
     }
     rusage usage {};
@@ -430,6 +444,9 @@ int main(int argc, char** argv)
             ->Iterations(3);
         benchmark::RegisterBenchmark((std::string("AdapterThroughExports/") + request.label).c_str(),
                                      AdapterThroughExports, request)
+            ->ArgName("log_level")
+            ->Arg(3)
+            ->Arg(4)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark((std::string("HeldAnswer/") + request.label).c_str(), HeldAnswer, request)
@@ -440,7 +457,16 @@ int main(int argc, char** argv)
             ->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Request& request : kRequests) {
+        const std::string bare = std::string("BareOdbcLoop/") + request.label;
+        for (const char* level : {"3", "4"}) {
+            pairs.emplace_back(std::string("AdapterThroughExports/") + request.label + "/log_level:" + level, bare);
+        }
+        pairs.emplace_back(std::string("PyodbcScript/") + request.label, bare);
+    }
+    tessel_bench::RatioReporter reporter(pairs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -113,18 +113,25 @@ void RetrieveMatData(Logger& logger, const QueryRequest& request, ResultMatrix& 
         logger.Log(LogLevel::Debug, "Query succeeded");
 
         // "Field time %1% Alignment vector time %2%, num rows %3%" for every
-        // row read, assembled from parts that change only with k.
+        // row read, assembled from parts that change only with k; nothing of
+        // it is built when the log drops Debug entries.
+        const bool logRows = logger.Writes(LogLevel::Debug);
         std::size_t k = 1;
         const std::string rowCountText = ", num rows " + std::to_string(rows);
-        std::string alignmentText = " Alignment vector time " + FormatLocalTime(request.alignmentTimes[k]);
+        std::string alignmentText;
+        if (logRows) {
+            alignmentText = " Alignment vector time " + FormatLocalTime(request.alignmentTimes[k]);
+        }
         std::string entry;
         while (records.Next()) {
             const Time time = ReadFieldAsTime(records, 0, localTimes);
-            entry.assign("Field time ");
-            entry.append(FormatLocalTime(time));
-            entry.append(alignmentText);
-            entry.append(rowCountText);
-            logger.Log(LogLevel::Debug, entry);
+            if (logRows) {
+                entry.assign("Field time ");
+                entry.append(FormatLocalTime(time));
+                entry.append(alignmentText);
+                entry.append(rowCountText);
+                logger.Log(LogLevel::Debug, entry);
+            }
             if (time <= 0) {
                 continue;
             }
@@ -133,7 +140,9 @@ void RetrieveMatData(Logger& logger, const QueryRequest& request, ResultMatrix& 
                     return;  // past the last grid time: the rest is not read
                 }
                 CarryForward(matrix, k, columnIndexes);
-                alignmentText = " Alignment vector time " + FormatLocalTime(request.alignmentTimes[k]);
+                if (logRows) {
+                    alignmentText = " Alignment vector time " + FormatLocalTime(request.alignmentTimes[k]);
+                }
             }
             WriteRow(logger, records, request.firstValueColumn, columnIndexes, matrix[k], localTimes);
         }

@@ -30,7 +30,7 @@ std::uint32_t HandleTable::TakeSlot()
 {
     // A freed slot is used again only when enough others wait behind it, or
     // when the table may not grow any more.
-    const bool mayGrow = slots_.size() < capacity_;
+    const bool mayGrow = states_.size() < capacity_;
     if (!freed_.empty() && (freed_.size() > kQuarantine || !mayGrow)) {
         const std::uint32_t index = freed_.front();
         freed_.pop_front();
@@ -39,8 +39,14 @@ std::uint32_t HandleTable::TakeSlot()
     if (!mayGrow) {
         throw HandleTableFull();
     }
-    slots_.emplace_back();
-    return static_cast<std::uint32_t>(slots_.size() - 1);
+    states_.emplace_back();
+    try {
+        owned_.emplace_back();
+    } catch (...) {
+        states_.pop_back();
+        throw;
+    }
+    return static_cast<std::uint32_t>(states_.size() - 1);
 }
 
 std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed)
@@ -56,38 +62,37 @@ std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, con
             throw;
         }
     }
-    Slot& slot = slots_[index];
-    slot.owned = std::move(owned);
-    slot.kind = kind;
+    owned_[index] = std::move(owned);
+    states_[index].kind = kind;
     ++live_;
-    return MakeHandle(index, slot.generation);
+    return MakeHandle(index, states_[index].generation);
 }
 
-const HandleTable::Slot* HandleTable::SlotOf(HandleKind kind, std::uint32_t handle) const
+std::uint32_t HandleTable::SlotOf(HandleKind kind, std::uint32_t handle) const
 {
     const std::uint32_t index = handle & kIndexMask;
     const auto generation = static_cast<std::uint8_t>(handle >> kIndexBits);
-    if (index >= slots_.size()) {
-        return nullptr;
+    if (index >= states_.size()) {
+        return kNoSlot;
     }
-    const Slot& slot = slots_[index];
-    if (slot.kind != kind || kind == HandleKind::Free || slot.generation != generation) {
-        return nullptr;
+    const SlotState& state = states_[index];
+    if (state.kind != kind || kind == HandleKind::Free || state.generation != generation) {
+        return kNoSlot;
     }
-    return &slot;
+    return index;
 }
 
 std::shared_ptr<void> HandleTable::FindObject(HandleKind kind, std::uint32_t handle) const
 {
     std::lock_guard<std::mutex> guard(lock_);
-    const Slot* slot = SlotOf(kind, handle);
-    if (slot == nullptr) {
+    const std::uint32_t index = SlotOf(kind, handle);
+    if (index == kNoSlot) {
         return nullptr;
     }
-    if (slot->owned) {
-        return slot->owned;
+    if (owned_[index]) {
+        return owned_[index];
     }
-    const auto found = borrowed_.find(handle & kIndexMask);
+    const auto found = borrowed_.find(index);
     return found != borrowed_.end() ? found->second.lock() : nullptr;
 }
 
@@ -97,15 +102,14 @@ bool HandleTable::Remove(HandleKind kind, std::uint32_t handle)
     // lock is released, so a destructor may retire handles of its own.
     std::shared_ptr<void> released;
     std::lock_guard<std::mutex> guard(lock_);
-    if (SlotOf(kind, handle) == nullptr) {
+    const std::uint32_t index = SlotOf(kind, handle);
+    if (index == kNoSlot) {
         return false;
     }
-    const std::uint32_t index = handle & kIndexMask;
-    Slot& slot = slots_[index];
-    released = std::move(slot.owned);
+    released = std::move(owned_[index]);
     borrowed_.erase(index);
-    slot.kind = HandleKind::Free;
-    slot.generation = NextGeneration(slot.generation);
+    states_[index].kind = HandleKind::Free;
+    states_[index].generation = NextGeneration(states_[index].generation);
     --live_;
     // A failed push only loses the slot for reuse; the handle is retired.
     try {
@@ -124,7 +128,7 @@ std::size_t HandleTable::Count() const
 void HandleTable::SetCapacity(std::uint32_t slots)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    capacity_ = std::min(kMaxHandles, std::max(slots, static_cast<std::uint32_t>(slots_.size())));
+    capacity_ = std::min(kMaxHandles, std::max(slots, static_cast<std::uint32_t>(states_.size())));
 }
 
 std::uint32_t HandleTable::Capacity() const

@@ -80,21 +80,25 @@ public:
     std::uint32_t Capacity() const;
 
 private:
-    // Kept small: a host may hold millions of vector handles. Borrowed
-    // objects (a few per node) are observed through borrowed_ instead.
-    struct Slot {
-        std::shared_ptr<void> owned;
+    // Kept small: a host may hold millions of vector handles. A slot is its
+    // owned object (owned_) and its kind and generation (states_), in two
+    // arrays so that no padding rounds a slot up. Borrowed objects (a few per
+    // node) are observed through borrowed_ instead.
+    struct SlotState {
         HandleKind kind = HandleKind::Free;
         std::uint8_t generation = 1;
     };
 
     std::uint32_t Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed);
     std::shared_ptr<void> FindObject(HandleKind kind, std::uint32_t handle) const;
-    const Slot* SlotOf(HandleKind kind, std::uint32_t handle) const;
+    // The slot index a handle names, or kNoSlot.
+    std::uint32_t SlotOf(HandleKind kind, std::uint32_t handle) const;
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     std::uint32_t TakeSlot();
 
     mutable std::mutex lock_;
-    std::vector<Slot> slots_;
+    std::vector<std::shared_ptr<void>> owned_;
+    std::vector<SlotState> states_;
     std::deque<std::uint32_t> freed_;
     std::unordered_map<std::uint32_t, std::weak_ptr<void>> borrowed_;
     std::size_t live_ = 0;

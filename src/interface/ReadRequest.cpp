@@ -1,6 +1,8 @@
 #include "interface/ReadRequest.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "interface/Handles.h"
 
@@ -48,8 +50,15 @@ void HandOutRows(ResultMatrix& rows, tessel2_vector* slots)
     std::vector<tessel2_vector> handles;
     handles.reserve(rows.size());
     try {
-        for (ValueVector& row : rows) {
-            handles.push_back(HandOutVector(std::move(row)));
+        for (std::size_t first = 0; first < rows.size(); first += kRowsPerGroup) {
+            const auto begin = rows.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + kRowsPerGroup));
+            const auto group = std::make_shared<std::vector<ValueVector>>(std::make_move_iterator(begin),
+                                                                          std::make_move_iterator(end));
+            for (ValueVector& row : *group) {
+                handles.push_back(
+                    HandleTable::Instance().AddOwned(HandleKind::Vector, std::shared_ptr<ValueVector>(group, &row)));
+            }
         }
     } catch (...) {
         for (tessel2_vector handle : handles) {

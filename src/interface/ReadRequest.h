@@ -30,6 +30,11 @@ bool ResolveRequest(tessel2_connection connection, const tessel2_tag* tags, uint
 // looked at.
 bool HoldsZeroHandle(const tessel2_tag* tags, uint32_t count);
 
+// Rows handed out together share one owner per this many rows: a grid of
+// many rows then costs one allocation per group instead of one per row. A
+// group's rows are released together, when the host has freed all of them.
+constexpr std::size_t kRowsPerGroup = 64;
+
 // Hands the rows to the host: every row gets a handle, or none does (the
 // handles already made are taken back when one fails). Then fills the slots.
 void HandOutRows(ResultMatrix& rows, tessel2_vector* slots);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "logging/Logger.h"
 #include "platform/Clock.h"
@@ -54,26 +55,30 @@ std::size_t FormatLogTimestamp(std::int64_t seconds, std::int32_t milliseconds, 
     return count;
 }
 
-std::size_t FormatLogTimestamp(char* buffer, std::size_t size)
-{
-    // The calendar conversion dominates the cost of an entry, and entries
-    // come many to a second: each thread keeps the text of the last second
-    // and only rewrites the milliseconds.
-    struct LastSecond {
-        std::int64_t seconds = -1;
-        char text[kTimestampBufferSize] = {};
-        std::size_t length = 0;
-        std::size_t millisecondsAt = 0;
-    };
-    thread_local LastSecond last;
+namespace {
 
-    const platform::WallClockTime now = platform::CurrentWallClockTime();
-    if (now.seconds != last.seconds || last.length == 0) {
+// The timestamp text of the current second, kept per thread: entries come
+// many to a second, and the calendar conversion would dominate their cost.
+// Only the milliseconds are written anew.
+struct SecondText {
+    std::int64_t seconds = -1;
+    char text[kTimestampBufferSize] = {};
+    std::size_t length = 0;
+    std::size_t millisecondsAt = 0;
+};
+
+// The text for `now`; empty when the time cannot be converted.
+std::string_view TimestampText(const platform::WallClockTime& now)
+{
+    thread_local SecondText last;
+    if (now.seconds != last.seconds) {
         last.length = FormatLogTimestamp(now.seconds, 0, last.text, kTimestampBufferSize - 1);
         const char* point = static_cast<const char*>(std::memchr(last.text, '.', last.length));
-        if (point == nullptr) {
-            last.length = 0;
-            return FormatLogTimestamp(now.seconds, now.milliseconds, buffer, size);
+        if (point == nullptr || last.length < static_cast<std::size_t>(point - last.text) + 4) {
+            // Not the usual shape: formatted whole each time, never kept.
+            last.seconds = -1;
+            last.length = FormatLogTimestamp(now.seconds, now.milliseconds, last.text, kTimestampBufferSize - 1);
+            return std::string_view(last.text, last.length);
         }
         last.millisecondsAt = static_cast<std::size_t>(point - last.text) + 1;
         last.seconds = now.seconds;
@@ -82,8 +87,23 @@ std::size_t FormatLogTimestamp(char* buffer, std::size_t size)
     last.text[last.millisecondsAt] = static_cast<char>('0' + milliseconds / 100);
     last.text[last.millisecondsAt + 1] = static_cast<char>('0' + milliseconds / 10 % 10);
     last.text[last.millisecondsAt + 2] = static_cast<char>('0' + milliseconds % 10);
-    const std::size_t count = std::min(last.length, size);
-    std::memcpy(buffer, last.text, count);
+    return std::string_view(last.text, last.length);
+}
+
+// Appends `size` bytes at `at` and returns the place after them.
+char* Put(char* at, const char* text, std::size_t size)
+{
+    std::memcpy(at, text, size);
+    return at + size;
+}
+
+}  // namespace
+
+std::size_t FormatLogTimestamp(char* buffer, std::size_t size)
+{
+    const std::string_view text = TimestampText(platform::CurrentWallClockTime());
+    const std::size_t count = std::min(text.size(), size);
+    std::memcpy(buffer, text.data(), count);
     if (count < size) {
         buffer[count] = '\0';
     }
@@ -91,34 +111,41 @@ std::size_t FormatLogTimestamp(char* buffer, std::size_t size)
 }
 
 LogFile::LogFile(std::string path, std::int64_t sizeLimit)
-    : path_(std::move(path)), backupPath_(path_ + ".bak"), sizeLimit_(sizeLimit)
+    : path_(std::move(path)), backupPath_(path_ + ".bak"), sizeLimit_(sizeLimit), share_(LogPathShared(path_))
 {
 }
 
-std::optional<std::int64_t> LogFile::SizeOfCurrentFile()
+void LogFile::NoteSize(std::int64_t second, std::int64_t size)
 {
+    checkedAt_ = second;
+    sizeAtCheck_ = size;
+    appendedAtCheck_ = share_->bytesAppended;
+}
+
+std::optional<std::int64_t> LogFile::SizeOfCurrentFile(std::int64_t second)
+{
+    // What this process appended since the last look is known; what other
+    // processes appended, and a rename or delete by someone else, shows at
+    // the next look: at once when the known size passes the limit (another
+    // writer may have rotated the file already), else within a second.
+    const std::int64_t known = sizeAtCheck_ + (share_->bytesAppended - appendedAtCheck_);
+    if (known <= sizeLimit_ && second == checkedAt_) {
+        return known;
+    }
     const std::optional<platform::AppendFile::State> state = file_.CurrentState();
-    if (!state || state->deleted) {
+    if (!state || state->deleted || !file_.IsAt(path_)) {
         return std::nullopt;
     }
-    // Asking whether the path still names this file costs a path lookup, so
-    // it is asked when the file looks due for rotation (another writer may
-    // have rotated it already) and otherwise once a second, to notice a file
-    // moved aside by someone else.
-    const std::int64_t second = platform::CurrentWallClockTime().seconds;
-    if (state->size <= sizeLimit_ && second == pathCheckedAt_) {
-        return state->size;
-    }
-    pathCheckedAt_ = second;
-    return file_.IsAt(path_) ? std::optional<std::int64_t>(state->size) : std::nullopt;
+    NoteSize(second, state->size);
+    return state->size;
 }
 
-bool LogFile::OpenLogFile(bool& rotated)
+bool LogFile::OpenLogFile(std::int64_t second, bool& rotated)
 {
     rotated = false;
     std::optional<std::int64_t> size;
     if (file_.IsOpen()) {
-        size = SizeOfCurrentFile();
+        size = SizeOfCurrentFile(second);
     }
     if (!size) {
         // Not open yet, or the file was deleted or replaced meanwhile.
@@ -131,45 +158,52 @@ bool LogFile::OpenLogFile(bool& rotated)
         platform::RenameFile(path_, backupPath_);
         rotated = true;
     }
-    if (!file_.IsOpen() && file_.Open(path_)) {
-        pathCheckedAt_ = platform::CurrentWallClockTime().seconds;
+    if (!file_.IsOpen()) {
+        if (!file_.Open(path_)) {
+            return false;
+        }
+        const std::optional<platform::AppendFile::State> state = file_.CurrentState();
+        NoteSize(second, state ? state->size : 0);
     }
-    return file_.IsOpen();
+    return true;
 }
 
 void LogFile::AppendLogEntry(std::int32_t level, const char* message)
 {
+    const platform::WallClockTime now = platform::CurrentWallClockTime();
     bool rotated = false;
-    if (!OpenLogFile(rotated)) {
+    if (!OpenLogFile(now.seconds, rotated)) {
         return;
     }
-    char timestamp[kTimestampBufferSize] = {};
-    FormatLogTimestamp(timestamp, kTimestampBufferSize - 1);
     thread_local const std::string threadId = std::to_string(platform::CurrentThreadId());
+    const std::string_view timestamp = TimestampText(now);
+    const char* levelName = LogLevelName(level);
+    const std::size_t levelLength = std::strlen(levelName);
+    const std::size_t messageLength = std::strlen(message);
 
-    // "[%s] [TID:%u] [%s]\n%s\n\n", assembled by hand: it is the hot path of
-    // every fetched row. Banner and entry go out in one append so that no
+    // "[%s] [TID:%u] [%s]\n%s\n\n", laid into one buffer: it is the hot path
+    // of every fetched row. Banner and entry go out in one append so that no
     // other writer's entry lands between them.
-    entry_.clear();
-    if (rotated) {
-        entry_.append(kRotationBanner, sizeof kRotationBanner - 1);
-    }
-    entry_ += '[';
-    entry_.append(timestamp);
-    entry_.append("] [TID:", 7);
-    entry_.append(threadId);
-    entry_.append("] [", 3);
-    entry_.append(LogLevelName(level));
-    entry_.append("]\n", 2);
-    entry_.append(message);
-    entry_.append("\n\n", 2);
-    file_.Append(entry_.data(), entry_.size());
+    const std::size_t bannerLength = rotated ? sizeof kRotationBanner - 1 : 0;
+    entry_.resize(bannerLength + 1 + timestamp.size() + 7 + threadId.size() + 3 + levelLength + 2 + messageLength + 2);
+    char* at = entry_.data();
+    at = Put(at, kRotationBanner, bannerLength);
+    *at++ = '[';
+    at = Put(at, timestamp.data(), timestamp.size());
+    at = Put(at, "] [TID:", 7);
+    at = Put(at, threadId.data(), threadId.size());
+    at = Put(at, "] [", 3);
+    at = Put(at, levelName, levelLength);
+    at = Put(at, "]\n", 2);
+    at = Put(at, message, messageLength);
+    Put(at, "\n\n", 2);
+    share_->bytesAppended += static_cast<std::int64_t>(file_.Append(entry_.data(), entry_.size()));
 }
 
-void AppendLogEntry(std::mutex& lock, LogFile& file, std::int32_t level, const char* message) noexcept
+void AppendLogEntry(LogFile& file, std::int32_t level, const char* message) noexcept
 {
     try {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard(file.Lock());
         file.AppendLogEntry(level, message);
     } catch (...) {
         // A log that cannot be written loses the entry; the caller carries on.

@@ -37,7 +37,7 @@ struct LockRegistry::Entry {
         }
     }
 
-    std::mutex lock;
+    LogPathShare share;
     // Keeps the registry alive until its last lock is gone, whatever the
     // order in which static objects are destroyed.
     std::shared_ptr<LockRegistry> registry;
@@ -52,7 +52,7 @@ std::shared_ptr<LockRegistry> Registry()
 
 }  // namespace
 
-std::shared_ptr<std::mutex> LogPathLock(const std::string& path)
+std::shared_ptr<LogPathShare> LogPathShared(const std::string& path)
 {
     std::string identity = platform::PathIdentity(path);
     const std::shared_ptr<LockRegistry> registry = Registry();
@@ -63,7 +63,13 @@ std::shared_ptr<std::mutex> LogPathLock(const std::string& path)
         entry = std::make_shared<LockRegistry::Entry>(registry, std::move(identity));
         slot = entry;
     }
-    return std::shared_ptr<std::mutex>(entry, &entry->lock);
+    return std::shared_ptr<LogPathShare>(entry, &entry->share);
+}
+
+std::shared_ptr<std::mutex> LogPathLock(const std::string& path)
+{
+    const std::shared_ptr<LogPathShare> share = LogPathShared(path);
+    return std::shared_ptr<std::mutex>(share, &share->lock);
 }
 
 std::size_t LogPathLocksInUse()

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "logging/DataFolder.h"
-#include "logging/LogPathLock.h"
 #include "platform/FileSystem.h"
 
 namespace tessel {
@@ -27,8 +26,7 @@ std::string LogFilePath(const std::string& prefix)
 Logger::Logger(std::string prefix, std::int64_t sizeLimit, LogSeverity threshold)
     : prefix_(std::move(prefix)),
       threshold_(threshold),
-      file_(LogFilePath(prefix_), sizeLimit),
-      lock_(LogPathLock(file_.Path()))
+      file_(LogFilePath(prefix_), sizeLimit)
 {
 }
 
@@ -37,7 +35,7 @@ void Logger::Log(LogSeverity level, const char* message) noexcept
     if (level > threshold_) {
         return;
     }
-    AppendLogEntry(*lock_, file_, level, message != nullptr ? message : "");
+    AppendLogEntry(file_, level, message != nullptr ? message : "");
 }
 
 void Logger::Log(LogSeverity level, const std::string& message) noexcept
@@ -53,15 +51,13 @@ void LogToDefaultFile(LogSeverity level, const std::string& message, const std::
     // the same file.
     static std::mutex lock;
     static std::optional<LogFile> file;
-    static std::shared_ptr<std::mutex> fileLock;
     try {
         const std::string path = LogFilePath(prefix);
         std::lock_guard<std::mutex> guard(lock);
         if (!file || file->Path() != path) {
-            fileLock = LogPathLock(path);
             file.emplace(path, kLogFileSizeLimit);
         }
-        std::lock_guard<std::mutex> fileGuard(*fileLock);
+        std::lock_guard<std::mutex> fileGuard(file->Lock());
         file->AppendLogEntry(level, message.c_str());
     } catch (...) {
         // The entry is lost; the caller is not told.

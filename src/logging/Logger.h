@@ -45,11 +45,18 @@ public:
     const std::string& Path() const { return file_.Path(); }
     LogSeverity Threshold() const { return threshold_; }
 
+    // Whether an entry of `level` would be written: callers that build a
+    // costly message (one per fetched row) ask first.
+    bool Writes(LogSeverity level) const { return level <= threshold_; }
+
+    // Set once the connection's settings are read, before the logger is
+    // shared with any other thread.
+    void SetThreshold(LogSeverity threshold) { threshold_ = threshold; }
+
 private:
     std::string prefix_;
     LogSeverity threshold_;
     LogFile file_;
-    std::shared_ptr<std::mutex> lock_;  // shared with the other writers of the file
 };
 
 // Writes one entry into "<data folder>/<prefix>TesselLog.log" under the

@@ -20,6 +20,9 @@ constexpr char kManifestQuery[] = "SELECT AG_PATH FROM AG_MANIFEST WHERE IS_VALI
 
 Connection::Connection(const std::string& configurationName) : configuration_(configurationName)
 {
+    // The configured LogLevel filters every later entry of this connection;
+    // the default, 4, writes them all.
+    Log().SetThreshold(configuration_.LogLevel());
     database_.SetQueryTimeout(configuration_.QueryTimeout());
     try {
         BuildNodes();

@@ -37,10 +37,11 @@ public:
     // replaced meanwhile).
     bool IsAt(const std::string& path) const;
 
-    // Writes `size` bytes at the end of the file in one write call. On
+    // Writes `size` bytes at the end of the file in one write call and
+    // returns how many bytes the file grew by (fewer on a failed write). On
     // Windows the file is a text-mode stream: each "\n" reaches the disk as
     // CR LF (the translated text is built first and still written at once).
-    bool Append(const char* data, std::size_t size);
+    std::size_t Append(const char* data, std::size_t size);
 
 private:
     std::intptr_t native_ = -1;  // descriptor or handle of the open file

@@ -198,8 +198,10 @@ TEST_F(LoggerTest, AFileDeletedOrMovedAsideBySomeoneElseIsCreatedAgain)
 #ifndef _WIN32
     // On Windows a file deleted while open keeps its name until the last
     // handle closes (and Wine does not report the pending delete), so only
-    // POSIX systems see it gone at once.
+    // POSIX systems see it gone. The logger looks at its file at least once
+    // a second.
     fs::remove(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 #endif
     logger.Log(3, "two");
     std::vector<Entry> entries = ParseEntries(ReadFile(path));
@@ -246,6 +248,55 @@ TEST_F(LoggerTest, AnotherWriterRotatingTheFileIsFollowed)
     ASSERT_EQ(current.size(), 2u);
     EXPECT_EQ(current[0].message, "from second, rotating");
     EXPECT_EQ(current[1].message, "from first, after");
+}
+
+// An entry costs no look at the file: its size is what the last look found
+// plus what this process appended since. Two loggers of one file taking
+// turns count each other's entries, so the entry that finds the file over
+// the limit rotates it, as if every entry had asked the file system.
+TEST_F(LoggerTest, WritersTakingTurnsRotateAtTheEntryThatFindsTheFileOverTheLimit)
+{
+    // Entries of about 260 bytes: three fit under 1000, four do not.
+    const fs::path path = LogPath("Verdanta_Turns");
+    Logger first("Verdanta_Turns", 1000, 4);
+    Logger second("Verdanta_Turns", 1000, 4);
+    for (const char letter : std::string("abcde")) {
+        Logger& logger = letter == 'b' || letter == 'd' ? second : first;
+        logger.Log(1, std::string(200, letter));
+    }
+    std::vector<std::string> old;
+    for (const Entry& entry : ParseEntries(ReadFile(path.string() + ".bak"))) {
+        old.push_back(entry.message.substr(0, 1));
+    }
+    EXPECT_THAT(old, ::testing::ElementsAre("a", "b", "c", "d"));
+    const std::string text = ReadFile(path);
+    ASSERT_EQ(text.compare(0, sizeof kBanner - 1, kBanner), 0) << text.substr(0, 100);
+    const std::vector<Entry> current = ParseEntries(text.substr(sizeof kBanner - 1));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].message, std::string(200, 'e'));
+}
+
+// What another process appends is seen at the next look at the file, which
+// comes at least once a second.
+TEST_F(LoggerTest, AnotherProcessGrowingTheFileOverTheLimitIsSeenWithinASecond)
+{
+    const fs::path path = LogPath("Verdanta_Outside");
+    Logger logger("Verdanta_Outside", 500, 4);
+    logger.Log(1, "one");
+    {
+        std::ofstream outside(path, std::ios::binary | std::ios::app);
+        outside << std::string(600, 'x');
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    logger.Log(1, "two");
+    const std::string backup = ReadFile(path.string() + ".bak");
+    ASSERT_GE(backup.size(), 600u);
+    EXPECT_EQ(backup.substr(backup.size() - 600), std::string(600, 'x'));
+    const std::string text = ReadFile(path);
+    ASSERT_EQ(text.compare(0, sizeof kBanner - 1, kBanner), 0) << text.substr(0, 100);
+    const std::vector<Entry> current = ParseEntries(text.substr(sizeof kBanner - 1));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].message, "two");
 }
 
 TEST_F(LoggerTest, ConcurrentEntriesAreNeverTorn)

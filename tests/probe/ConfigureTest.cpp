@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ProbeProcess.h"
 #include "configuration/Configuration.h"
@@ -109,6 +110,16 @@ TEST_F(Configure, KeepsTheRestOfAHandEditedFile)
     ASSERT_EQ(demo.DiscreteTags().size(), 6u);
     EXPECT_EQ(demo.DiscreteTags()[0].GroupByReplicateID, "Sample");
     EXPECT_TRUE(LogsIn("Demo"));
+}
+
+TEST_F(Configure, ReportsTheLogLevelItKeeps)
+{
+    std::ofstream(DataFolder() / "Verdanta_QuietConfiguration.xml")
+        << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"LogLevel\" value=\"1\" />\n</settings>\n";
+    const ProbeRun run = RunProbe({"configure", "Quiet", "--dsn", "VerdantaDemo"}, "");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("entries up to level 1 "), std::string::npos) << run.out;
+    EXPECT_EQ(tessel::Configuration("Quiet").LogLevel(), 1);
 }
 
 TEST_F(Configure, FollowsTheCredentialsKeyOfTheEnvironment)

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,96 @@ TEST_F(Read, ADatabaseErrorFailsTheReadAndTheNextReadReopens)
     EXPECT_THAT(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(log.size()),
                                          after.begin() + static_cast<std::ptrdiff_t>(log.size()) + 2),
                 ElementsAre("OpenDBConnection: Connecting...", "OpenDBConnection: Connected."));
+}
+
+// Rows of one grid share their memory in groups; each row is still a vector
+// of its own: freed in any order, changed without touching its neighbours,
+// and a freed row's handle is refused while the others still answer.
+TEST_F(Read, RowsOfOneGridAreFreedAndChangedOneByOne)
+{
+    const tessel2_tag t1 = TagOf("P1", "T1");
+    constexpr uint32_t kRows = 130;  // three groups, the last one short
+    std::vector<tessel2_vector> rows(kRows, 0);
+    ASSERT_EQ(readHistoricalEx(connection_, &t1, 1, k0800, 1, kRows, rows.data()), TESSEL2_OK);
+    const std::vector<uint32_t> kept = {0, 63, 64, 129};
+    for (uint32_t r = kRows; r-- > 0;) {
+        if (std::find(kept.begin(), kept.end(), r) == kept.end()) {
+            ASSERT_EQ(vectorFree(rows[r]), TESSEL2_OK);
+            uint32_t length = 0;
+            EXPECT_EQ(vectorGetLength(rows[r], &length), TESSEL2_INVALID_ARGUMENT);
+        }
+    }
+    auto setFloat = TESSEL2_EXPORT(*library_, tessel2_vectorSetFloat);
+    ASSERT_EQ(setFloat(rows[63], 0, 99.0f), TESSEL2_OK);
+    // 08:00:00 holds 1.5, 08:01:04 2.5 and 08:02:09 3.5; row 63 was changed.
+    EXPECT_THAT(TakeCells(rows[64]), ElementsAre(2.5f));
+    EXPECT_THAT(TakeCells(rows[0]), ElementsAre(1.5f));
+    EXPECT_THAT(TakeCells(rows[63]), ElementsAre(99.0f));
+    EXPECT_THAT(TakeCells(rows[129]), ElementsAre(3.5f));
+}
+
+// The LogLevel setting is the connection log's threshold: what reads (a
+// failed one among them) and a batch query write, at each level, is what level 4 writes less the entries
+// above the level. The settings' own entries come before it is read.
+TEST_F(Read, TheLogLevelSettingFiltersTheConnectionLog)
+{
+    const auto readThrice = [this](const std::string& name, const std::string& level) {
+        const tessel2_connection connection =
+            Open(name, "Plant", level.empty() ? "" : "    <setting key=\"LogLevel\" value=\"" + level + "\" />\n");
+        const std::size_t before = LogEntries(ConnectionLog(name)).size();
+        const tessel2_tag t1 = HostTest::TagOf(connection, "P1", "T1");
+        std::vector<tessel2_vector> rows(3, 0);
+        EXPECT_EQ(readHistoricalEx(connection, &t1, 1, k0800, 60, 3, rows.data()), TESSEL2_OK);
+        for (tessel2_vector row : rows) {
+            TakeCells(row);
+        }
+        tessel2_vector batches = 0;
+        EXPECT_EQ(getActiveBatches(NodeOf(connection, "P1"), k0800, k0800 + 3600, &batches), TESSEL2_OK);
+        TakeCells(batches);
+        BrowseSite::Execute("Plant", "INSERT INTO EMULATOR_FAULTS (KIND, SQLSTATE, MESSAGE, MATCH) VALUES "
+                                     "('fail_statement', '08S01', 'link down', 'ORDER BY TIME ASC');");
+        EXPECT_EQ(readHistoricalEx(connection, &t1, 1, k0800, 60, 3, rows.data()), TESSEL2_FAILED);
+        // The next read opens the database again.
+        EXPECT_EQ(readHistoricalEx(connection, &t1, 1, k0800, 60, 3, rows.data()), TESSEL2_OK);
+        for (tessel2_vector row : rows) {
+            TakeCells(row);
+        }
+        return EntriesAfter(ConnectionLog(name), before);
+    };
+    const std::vector<std::string> every = readThrice("LevelDefault", "");
+    const auto countOf = [&every](const std::string& level) {
+        return std::count_if(every.begin(), every.end(),
+                             [&level](const std::string& entry) { return entry.rfind(level + ": ", 0) == 0; });
+    };
+    // A read writes entries of all three kinds the levels tell apart.
+    ASSERT_GT(countOf("Debug"), 3);
+    ASSERT_GT(countOf("Information"), 0);
+    ASSERT_EQ(countOf("Error"), 1);
+
+    const auto upTo = [&every](const std::vector<std::string>& kept) {
+        std::vector<std::string> entries;
+        for (const std::string& entry : every) {
+            for (const std::string& level : kept) {
+                if (entry.rfind(level + ": ", 0) == 0) {
+                    entries.push_back(entry);
+                }
+            }
+        }
+        return entries;
+    };
+    const struct {
+        const char* level;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"4", {"Debug", "Information", "Error"}},
+        {"3", {"Information", "Error"}},
+        {"1", {"Error"}},
+        {"0", {}},
+    };
+    for (const auto& levelCase : cases) {
+        SCOPED_TRACE(levelCase.level);
+        EXPECT_EQ(readThrice(std::string("Level") + levelCase.level, levelCase.level), upTo(levelCase.kept));
+    }
 }
 
 }  // namespace

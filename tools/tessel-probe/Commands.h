@@ -86,9 +86,15 @@ struct ConfigureRequest {
     std::string password;
 };
 
+struct ConfigureResult {
+    std::string path;       // of the configuration file
+    std::int32_t logLevel;  // the file's LogLevel: the connection log's threshold
+};
+
 // Stores the data source, user name and password of connection `name` in
 // its configuration file as the configuration dialog does, and returns the
-// file's path. Throws ProbeError for a refused name or a failed save.
-std::string Configure(ConfigureRequest& request);
+// file's path and log level. Throws ProbeError for a refused name or a
+// failed save.
+ConfigureResult Configure(ConfigureRequest& request);
 
 }  // namespace tessel_probe

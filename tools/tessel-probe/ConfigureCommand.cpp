@@ -12,7 +12,7 @@
 
 namespace tessel_probe {
 
-std::string Configure(ConfigureRequest& request)
+ConfigureResult Configure(ConfigureRequest& request)
 {
     if (request.dataSource.empty()) {
         throw UsageError("the data source (--dsn) must not be empty");
@@ -24,7 +24,7 @@ std::string Configure(ConfigureRequest& request)
         configuration.SetPassword(request.password);
         tessel::SecureWipe(request.password);
         configuration.Save();
-        return configuration.ConfigurationPath();
+        return ConfigureResult{configuration.ConfigurationPath(), configuration.LogLevel()};
     } catch (const tessel::Exception& failure) {
         tessel::SecureWipe(request.password);
         throw ProbeError("connection '" + request.name + "' was not configured: " + failure.FullText());

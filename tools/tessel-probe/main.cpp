@@ -153,12 +153,14 @@ void RunConfigure(const Options& options)
                          "connection will log in without credentials\n";
         }
     }
-    const std::string path = Configure(request);
+    const ConfigureResult result = Configure(request);
     std::cout << "Saved connection '" << options.connection << "': data source " << options.dataSource;
     if (!options.userName.empty()) {
         std::cout << ", user " << options.userName << " with the password enciphered";
     }
-    std::cout << ", in " << path << "\n";
+    std::cout << ", in " << result.path << "\n";
+    std::cout << "Its log writes entries up to level " << result.logLevel
+              << " (the file's LogLevel setting: 4 every entry, 3 without Debug entries, 1 errors only)\n";
 }
 
 // After a failure: where to look, and what the adapter logged meanwhile.
@@ -249,7 +251,8 @@ int Main(int argc, char** argv)
 
     CLI::App* configure = app.add_subcommand(
         "configure", "set a connection's data source, user name and password (the password is read from standard "
-                     "input, or prompted for without echo; never from the command line)");
+                     "input, or prompted for without echo; never from the command line); the log level is the "
+                     "file's LogLevel setting, edited by hand");
     configure->add_option("connection", options.connection, "connection (configuration) name")->required();
     configure->add_option("--dsn", options.dataSource, "ODBC data source name")->required();
     configure->add_option("--user", options.userName, "user name (then a password is read)");

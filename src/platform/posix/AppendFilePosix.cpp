@@ -59,20 +59,22 @@ bool AppendFile::IsAt(const std::string& path) const
            static_cast<std::uint64_t>(status.st_dev) == device_ && static_cast<std::uint64_t>(status.st_ino) == inode_;
 }
 
-bool AppendFile::Append(const char* data, std::size_t size)
+std::size_t AppendFile::Append(const char* data, std::size_t size)
 {
+    std::size_t total = 0;
     while (size > 0) {
         const ssize_t written = ::write(static_cast<int>(native_), data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            break;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        total += static_cast<std::size_t>(written);
     }
-    return true;
+    return total;
 }
 
 }  // namespace tessel::platform

@@ -104,10 +104,10 @@ bool AppendFile::IsAt(const std::string& path) const
     return identity && identity->volume == device_ && identity->index == inode_;
 }
 
-bool AppendFile::Append(const char* data, std::size_t size)
+std::size_t AppendFile::Append(const char* data, std::size_t size)
 {
     if (native_ == -1) {
-        return false;
+        return 0;
     }
     // Text mode: "\n" becomes CR LF, as a text-mode stream writes it. The
     // whole translated text goes out in one write so that it lands in one
@@ -127,16 +127,18 @@ bool AppendFile::Append(const char* data, std::size_t size)
     }
     // A disk file takes the whole buffer in one call; the loop only guards
     // against a short write, which would otherwise lose the rest.
+    std::size_t total = 0;
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
         DWORD written = 0;
         if (::WriteFile(AsHandle(native_), data, chunk, &written, nullptr) == 0 || written == 0) {
-            return false;
+            break;
         }
         data += written;
         size -= written;
+        total += written;
     }
-    return true;
+    return total;
 }
 
 }  // namespace tessel::platform
