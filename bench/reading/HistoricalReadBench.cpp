@@ -123,10 +123,14 @@ public:
         ::setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
         fs::create_directories(folder_ + "/Kovane/Tessel");
         std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_HistoryConfiguration.xml")
-            << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n</settings>\n";
+            << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n"
+               // A day of one-second rows keeps a busy server longer than
+               // the default time-out.
+               "    <setting key=\"QueryTimeout\" value=\"600\" />\n</settings>\n";
         for (const char* level : {"3", "4"}) {
             std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_History" + level + "Configuration.xml")
                 << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n"
+                << "    <setting key=\"QueryTimeout\" value=\"600\" />\n"
                 << "    <setting key=\"LogLevel\" value=\"" << level << "\" />\n</settings>\n";
         }
         library_ = ::dlopen(TESSEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
