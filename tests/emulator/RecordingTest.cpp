@@ -1,6 +1,7 @@
 // Recording through the forwarding driver: what the caller receives stays
 // the same, and the recording holds every answer as delivered, failures
-// with their diagnostics, and never a password.
+// with their diagnostics, and never a password. Replaying it through the
+// emulator driver gives the caller those answers again, and nothing else.
 #include "EmulatorSite.h"
 #include "OdbcTestClient.h"
 
@@ -110,6 +111,9 @@ protected:
             {"Plain", plant, ""},
             {"Recorded", plant, "RecordTo = " + site.Path("site.recording")},
         });
+        // The emulator driver over recordings, beside them; written before
+        // the first connect, as the driver manager keeps what it read.
+        std::ofstream(site.Path("odbc.ini"), std::ios::app) << "[Replayed]\nDriver = Verdanta Emulator\n";
     }
     static void TearDownTestSuite() { EmulatorSite::Destroy(); }
 
@@ -137,6 +141,15 @@ protected:
         sqlite3_close(db);
         return rows;
     }
+
+    // A recording of the test's own: a process counts the texts it asked of each file.
+    void UseOwnRecording() {
+        path_ = EmulatorSite::Get().Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                         ".recording");
+        std::filesystem::remove(path_);
+    }
+    std::string Recorder() const { return "DSN=Recorded;RecordTo={" + path_ + "}"; }
+    std::string Replayer() const { return "DSN=Replayed;ReplayFrom={" + path_ + "}"; }
 
     std::string path_;
 };
@@ -208,6 +221,72 @@ TEST_F(Recording, NeverHoldsAPassword) {
             EXPECT_EQ(ReadFile(path_ + suffix).find(secret), std::string::npos) << secret << " in " << path_ + suffix;
         }
     }
+}
+
+
+TEST_F(Recording, ReplayGivesTheRecordedAnswersAgain) {
+    UseOwnRecording();
+    const Answer recorded = AskAll(Recorder());
+    const Answer replayed = AskAll(Replayer());
+    EXPECT_EQ(replayed.rows, recorded.rows);
+    EXPECT_EQ(replayed.blocks, recorded.blocks);
+    // The failure with the server's state and words.
+    ASSERT_GE(recorded.failure.size(), 6u);
+    EXPECT_EQ(replayed.failure.substr(0, 5), recorded.failure.substr(0, 5));
+    EXPECT_NE(replayed.failure.find(recorded.failure.substr(6)), std::string::npos) << replayed.failure;
+}
+
+TEST_F(Recording, ReplayTheNthAskingGetsTheNthAnswerAndTheLastAfterThat) {
+    UseOwnRecording();
+    const std::string plant = EmulatorSite::Get().Path("plant.db");
+    const std::string read = "SELECT NUMBER_VALUE FROM SCHEMA.OAUSER.AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='T1' "
+                             "AND NUMBER_VALUE > 0";
+    auto changeValue = [&](const char* value) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(plant.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE AG_C_DATA SET NUMBER_VALUE = ") + value +
+                                " WHERE PARAMETER='T1' AND NUMBER_VALUE > 0";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        EmulatorSite::Get().Sync(plant);
+    };
+    {
+        OdbcConnection connection;
+        connection.Open(Recorder());
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"0.1"}}));
+        changeValue("7.25");
+        EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"7.25"}}));
+        changeValue("0.1");
+    }
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"0.1"}}));
+    EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"7.25"}}));
+    EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"7.25"}}));
+}
+
+TEST_F(Recording, ReplayAStatementNeverRecordedFailsNamingIt) {
+    UseOwnRecording();
+    AskAll(Recorder());
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    const std::string unknown[] = {
+        std::string(kRead) + " ",                  // one space more
+        "select 1",                                // never sent
+        "' OR 1=1; DROP TABLE recorded_row; --",   // text that would change SQL built around it
+        std::string(kBadRead) + "' OR text <> '",
+    };
+    for (const std::string& text : unknown) {
+        SCOPED_TRACE(text);
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.ExecDirect(text), SQL_ERROR);
+        EXPECT_EQ(statement.Diagnostic(), "42000 [Verdanta][Emulator]statement not in the recording: " + text);
+    }
+    // The recording is untouched and still answers.
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.Query(kRead).size(), 5u);
 }
 
 }  // namespace
