@@ -124,6 +124,8 @@ BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     const char* trace = std::getenv("VERDANTA_EMULATOR_TRACE");
     if (settings.traceFile.empty() && trace && *trace) settings.traceFile = trace;
     if (settings.recordTo.empty()) settings.recordTo = ProfileValue(settings.dsn, "RecordTo");
+    const char* record = std::getenv("VERDANTA_RECORD_TO");
+    if (settings.recordTo.empty() && record && *record) settings.recordTo = record;
     KeyValues real = ParseConnectionString(ProfileValue(settings.dsn, "BackendOptions"));
     real.insert(real.end(), passed.begin(), passed.end());
     settings.realConnectionString = JoinConnectionString(real);

@@ -10,7 +10,8 @@
 //   TraceFile=/tmp/trace.sql                appends every statement text as
 //                                           received, before the rewrite
 //   RecordTo=/tmp/site.recording            records every answer of the
-//                                           real driver (RecordingFile.h)
+//                                           real driver (RecordingFile.h);
+//                                           else VERDANTA_RECORD_TO, else none
 //
 // The keys of the caller's connection string other than DSN and DRIVER
 // (UID, PWD, ...) are handed on after BackendOptions, so they win.
