@@ -206,7 +206,7 @@ TEST_F(Recording, NeverHoldsAPassword) {
     {
         OdbcConnection connection;
         // The server checks peers, not passwords: the given one is handed on.
-        connection.Open("DSN=Recorded;UID=root;PWD={s3cret;Value};Password=an0ther;AuthToken=t0ken");
+        connection.Open("DSN=Recorded;UID=root;PWD={s3cret;Value};ClientSecret=an0ther;AuthToken=t0ken");
         OdbcStatement statement(connection);
         statement.Query(kRead);
     }
@@ -215,7 +215,7 @@ TEST_F(Recording, NeverHoldsAPassword) {
     EXPECT_EQ(sessions[0][0], "Recorded");
     EXPECT_NE(sessions[0][1].find("UID=root"), std::string::npos) << sessions[0][1];
     EXPECT_NE(sessions[0][1].find("Servername="), std::string::npos) << sessions[0][1];
-    for (const char* secret : {"s3cret", "an0ther", "t0ken", "PWD", "Password"}) {
+    for (const char* secret : {"s3cret", "an0ther", "t0ken", "PWD", "Secret"}) {
         EXPECT_EQ(sessions[0][1].find(secret), std::string::npos) << secret;
         for (const std::string suffix : {"", "-wal", "-journal"}) {
             EXPECT_EQ(ReadFile(path_ + suffix).find(secret), std::string::npos) << secret << " in " << path_ + suffix;
