@@ -289,6 +289,29 @@ TEST_F(Recording, ReplayAStatementNeverRecordedFailsNamingIt) {
     EXPECT_EQ(statement.Query(kRead).size(), 5u);
 }
 
+TEST_F(Recording, ReplayAFailureAfterRowsComesAfterThoseRows) {
+    UseOwnRecording();
+    AskAll(Recorder());
+    // As the recording keeps a read that the server ended half way.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE recorded_statement SET outcome = 'failed_fetch' WHERE id = 1;"
+                           "DELETE FROM recorded_row WHERE statement = 1 AND row_number > 2;"
+                           "INSERT INTO recorded_diagnostic VALUES (1, 1, '08S01', 0, 'server closed the connection');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    ASSERT_EQ(statement.ExecDirect(kRead), SQL_SUCCESS) << statement.Diagnostic();
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_ERROR);
+    EXPECT_EQ(statement.Diagnostic(), "08S01 [Verdanta][Emulator]server closed the connection");
+}
+
 }  // namespace
 }  // namespace emulator_test
 
