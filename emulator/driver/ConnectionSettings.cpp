@@ -23,6 +23,7 @@ void Assign(ConnectionSettings& s, const std::string& key, const std::string& va
     else if (strcasecmp(k, "TraceFile") == 0) s.traceFile = value;
     else if (strcasecmp(k, "UID") == 0) s.uid = value;
     else if (strcasecmp(k, "PWD") == 0) s.pwd = value;
+    else if (strcasecmp(k, "ReplayFrom") == 0) s.replayFrom = value;
 }
 
 std::string Trim(const std::string& text) {
@@ -40,6 +41,7 @@ void ConnectionSettings::ReadDsnEntry() {
     if (traceFile.empty()) traceFile = ProfileValue(dsn, "TraceFile");
     if (uid.empty()) uid = ProfileValue(dsn, "UID");
     if (pwd.empty()) pwd = ProfileValue(dsn, "PWD");
+    if (replayFrom.empty()) replayFrom = ProfileValue(dsn, "ReplayFrom");
 }
 
 void ConnectionSettings::ApplyEnvironment() {

@@ -25,12 +25,13 @@ long DriverConnection::LiveCount() noexcept { return liveConnections.load(); }
 
 void DriverConnection::Connect(const ConnectionSettings& settings) {
     if (db_) throw OdbcError("08002", "Connection name in use");
-    if (settings.database.empty()) {
+    if (settings.database.empty() && settings.replayFrom.empty()) {
         throw OdbcError("08001", "No Database attribute for data source '" + settings.dsn + "'");
     }
     SqliteHandle db;
     try {
-        db = OpenSqlite(settings.database, false);
+        // A replay reads the recording only, never the database.
+        db = settings.replayFrom.empty() ? OpenSqlite(settings.database, false) : OpenSqlite(settings.replayFrom, false);
     } catch (const SqliteError& error) {
         throw OdbcError("08001", std::string("Client unable to establish connection: ") + error.what());
     }

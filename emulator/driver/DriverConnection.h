@@ -50,6 +50,7 @@ public:
     FaultSwitches& Faults() { return *faults_; }
     void Trace(const std::string& statement) { trace_.Record(statement); }
     const ConnectionSettings& Settings() const noexcept { return settings_; }
+    bool Replaying() const noexcept { return !settings_.replayFrom.empty(); }
 
     void Attach(DriverStatement* statement) { statements_.push_back(statement); }
     void Detach(DriverStatement* statement);

@@ -27,6 +27,7 @@ std::string SqlStateForPrepare(const std::string& message) {
 void DriverStatement::CheckUsable() const { connection_.CheckAlive(); }
 
 void DriverStatement::Prepare(const std::string& text) {
+    if (connection_.Replaying()) return PrepareReplay(text);
     CheckUsable();
     CloseCursor();
     stmt_.reset();
@@ -221,6 +222,7 @@ bool DriverStatement::NextRow(QueryDeadline& deadline) {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
         exhausted_ = true;
+        if (replayFetchFailure_) throw *replayFetchFailure_;
         return false;
     }
     exhausted_ = true;

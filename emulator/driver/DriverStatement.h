@@ -5,12 +5,14 @@
 #include "../sqlite/SqliteDatabase.h"
 #include "DialectRewriter.h"
 #include "HandleObject.h"
+#include "OdbcError.h"
 #include "SqlColumnType.h"
 #include "ValueConverter.h"
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,7 @@ public:
 
 private:
     void CheckUsable() const;
+    void PrepareReplay(const std::string& text);  // DriverStatementReplay.cpp
     void BindParametersToSqlite();
     void DescribeColumns();
     void RefineGuessedTypes();
@@ -107,6 +110,7 @@ private:
     bool onRow_ = false;       // SQLGetData has a current row
     bool noTotal_ = false;     // the no_total switch, as the statement was executed
     SQLLEN rowCount_ = -1;
+    std::optional<OdbcError> replayFetchFailure_;  // a replayed failure after the rows
 };
 
 }  // namespace verdanta_emulator

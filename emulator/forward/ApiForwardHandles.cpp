@@ -55,7 +55,12 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
 SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
     if (option == SQL_DROP) return SQLFreeHandle(SQL_HANDLE_STMT, handle);
     return Forwarded<ForwardStatement>(handle, [&](ForwardStatement& s) {
-        return s.Real()->SQLFreeStmt(s.RealStatement(), option);
+        StatementRecorder* recorder = s.Recorder();
+        if (recorder) recorder->BeforeCall();
+        const SQLRETURN rc = s.Real()->SQLFreeStmt(s.RealStatement(), option);
+        if (recorder && option == SQL_CLOSE) recorder->CursorClosed();
+        if (recorder && option == SQL_UNBIND) recorder->Unbound();
+        return rc;
     });
 }
 

@@ -6,10 +6,22 @@ using namespace verdanta_forward;
 
 namespace {
 
-// Runs `call` on the real driver with the real statement handle.
+// Runs `call` on the real driver with the real statement handle; a
+// recording statement then notes what the caller received.
+template <class Call, class Note>
+SQLRETURN OnStatement(SQLHSTMT handle, Call&& call, Note&& note) {
+    return Forwarded<ForwardStatement>(handle, [&](ForwardStatement& s) {
+        StatementRecorder* recorder = s.Recorder();
+        if (recorder) recorder->BeforeCall();
+        const SQLRETURN rc = call(*s.Real(), s.RealStatement());
+        if (recorder) note(*recorder, rc);
+        return rc;
+    });
+}
+
 template <class Call>
 SQLRETURN OnStatement(SQLHSTMT handle, Call&& call) {
-    return Forwarded<ForwardStatement>(handle, [&](ForwardStatement& s) { return call(*s.Real(), s.RealStatement()); });
+    return OnStatement(handle, std::forward<Call>(call), [](StatementRecorder&, SQLRETURN) {});
 }
 
 }  // namespace
@@ -25,7 +37,13 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER length) 
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT handle) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLExecute(h); });
+    return Forwarded<ForwardStatement>(handle, [&](ForwardStatement& s) {
+        StatementRecorder* recorder = s.Recorder();
+        if (recorder) recorder->Executing();
+        const SQLRETURN rc = s.Real()->SQLExecute(s.RealStatement());
+        if (recorder) recorder->Executed(rc);
+        return rc;
+    });
 }
 
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT* count) {
@@ -45,7 +63,9 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT handle, SQLLEN* count) {
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLMoreResults(h); });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLMoreResults(h); },
+        [](StatementRecorder& recorder, SQLRETURN) { recorder.CursorClosed(); });
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
@@ -53,11 +73,15 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
 }
 
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT handle) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLCloseCursor(h); });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLCloseCursor(h); },
+        [](StatementRecorder& recorder, SQLRETURN) { recorder.CursorClosed(); });
 }
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLSetStmtAttr(h, attribute, value, length); });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLSetStmtAttr(h, attribute, value, length); },
+        [&](StatementRecorder& recorder, SQLRETURN rc) { recorder.AttributeSet(rc, attribute, value); });
 }
 
 SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER capacity,
@@ -94,24 +118,32 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMAL
 
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value, SQLLEN capacity,
                              SQLLEN* indicator) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) {
-        return r.SQLBindCol(h, column, cType, value, capacity, indicator);
-    });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLBindCol(h, column, cType, value, capacity, indicator); },
+        [&](StatementRecorder& recorder, SQLRETURN rc) {
+            recorder.ColumnBound(rc, column, cType, value, capacity, indicator);
+        });
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT handle) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLFetch(h); });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLFetch(h); },
+        [](StatementRecorder& recorder, SQLRETURN rc) { recorder.Fetched(rc); });
 }
 
 SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLFetchScroll(h, orientation, offset); });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLFetchScroll(h, orientation, offset); },
+        [](StatementRecorder& recorder, SQLRETURN rc) { recorder.Fetched(rc); });
 }
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value, SQLLEN capacity,
                              SQLLEN* indicator) {
-    return OnStatement(handle, [&](const RealDriver& r, SQLHSTMT h) {
-        return r.SQLGetData(h, column, cType, value, capacity, indicator);
-    });
+    return OnStatement(
+        handle, [&](const RealDriver& r, SQLHSTMT h) { return r.SQLGetData(h, column, cType, value, capacity, indicator); },
+        [&](StatementRecorder& recorder, SQLRETURN rc) {
+            recorder.DataGot(rc, column, cType, value, capacity, indicator);
+        });
 }
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,

@@ -5,6 +5,7 @@
 #include <odbcinst.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 
 namespace verdanta_forward {
@@ -84,6 +85,19 @@ std::string JoinConnectionString(const KeyValues& keys) {
     return text;
 }
 
+KeyValues WithoutSecrets(const KeyValues& keys) {
+    KeyValues kept;
+    for (const auto& [key, value] : keys) {
+        std::string lower;
+        for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool secret = lower == "pwd" || lower.find("pwd") != std::string::npos ||
+                            lower.find("pass") != std::string::npos || lower.find("secret") != std::string::npos ||
+                            lower.find("token") != std::string::npos || lower.find("key") != std::string::npos;
+        if (!secret) kept.emplace_back(key, value);
+    }
+    return kept;
+}
+
 BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     BackendSettings settings;
     const KeyValues given = ParseConnectionString(text);
@@ -91,6 +105,7 @@ BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     for (const auto& [key, value] : given) {
         if (Named(key, "DSN")) settings.dsn = value;
         else if (Named(key, "TraceFile")) settings.traceFile = value;
+        else if (Named(key, "RecordTo")) settings.recordTo = value;
         else if (!Named(key, "DRIVER")) passed.emplace_back(key, value);
     }
     if (settings.dsn.empty()) throw OdbcError("IM002", "Data source name not found: the connection string names no DSN");
@@ -108,9 +123,13 @@ BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     if (settings.traceFile.empty()) settings.traceFile = ProfileValue(settings.dsn, "TraceFile");
     const char* trace = std::getenv("VERDANTA_EMULATOR_TRACE");
     if (settings.traceFile.empty() && trace && *trace) settings.traceFile = trace;
+    if (settings.recordTo.empty()) settings.recordTo = ProfileValue(settings.dsn, "RecordTo");
+    const char* record = std::getenv("VERDANTA_RECORD_TO");
+    if (settings.recordTo.empty() && record && *record) settings.recordTo = record;
     KeyValues real = ParseConnectionString(ProfileValue(settings.dsn, "BackendOptions"));
     real.insert(real.end(), passed.begin(), passed.end());
     settings.realConnectionString = JoinConnectionString(real);
+    if (!settings.recordTo.empty()) settings.recordedConnection = JoinConnectionString(WithoutSecrets(real));
     return settings;
 }
 

@@ -9,6 +9,9 @@
 //                                           the real driver's own keys
 //   TraceFile=/tmp/trace.sql                appends every statement text as
 //                                           received, before the rewrite
+//   RecordTo=/tmp/site.recording            records every answer of the
+//                                           real driver (RecordingFile.h);
+//                                           else VERDANTA_RECORD_TO, else none
 //
 // The keys of the caller's connection string other than DSN and DRIVER
 // (UID, PWD, ...) are handed on after BackendOptions, so they win.
@@ -27,6 +30,9 @@ using KeyValues = std::vector<std::pair<std::string, std::string>>;
 // "DSN=x;UID=u;PWD={p;w}": keys keep their spelling, braces quote values.
 KeyValues ParseConnectionString(const std::string& text);
 std::string JoinConnectionString(const KeyValues& keys);
+// The keys without those that hold a secret (PWD, PASSWORD, any key naming
+// a password, secret, token or key), for keeping beyond the connect.
+KeyValues WithoutSecrets(const KeyValues& keys);
 
 struct BackendSettings {
     std::string dsn;
@@ -34,6 +40,8 @@ struct BackendSettings {
     std::string driverPath;
     std::string realConnectionString;  // holds the caller's password when one was given
     std::string traceFile;             // TraceFile, else VERDANTA_EMULATOR_TRACE, else none
+    std::string recordTo;              // RecordTo, else none
+    std::string recordedConnection;    // the real connection string without its secrets
 
     // Raises OdbcError IM002 when the data source names no real driver and
     // HY024 for a back end the rewriter has no target for.

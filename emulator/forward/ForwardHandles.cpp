@@ -45,6 +45,9 @@ SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
     settings_ = settings;
     verdanta_emulator::TraceFile trace;
     if (!settings.traceFile.empty()) trace = verdanta_emulator::TraceFile(settings.traceFile);
+    // A data source that records does not connect without its recording.
+    std::shared_ptr<RecordingFile> recording;
+    if (!settings.recordTo.empty()) recording = RecordingFile::Open(settings.recordTo);
     std::vector<SQLCHAR> text(settings.realConnectionString.begin(), settings.realConnectionString.end());
     text.push_back('\0');
     const SQLRETURN rc = real.SQLDriverConnect(realDbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
@@ -55,6 +58,10 @@ SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
     settings_.realConnectionString.clear();
     connected_ = Succeeded(rc);
     if (connected_) trace_ = std::move(trace);
+    if (connected_ && recording) {
+        recording_ = std::move(recording);
+        recordingSession_ = recording_->AddSession(settings.dsn, settings.recordedConnection);
+    }
     return rc;
 }
 
@@ -63,6 +70,7 @@ SQLRETURN ForwardConnection::Disconnect() {
     const SQLRETURN rc = real_->SQLDisconnect(realDbc_);
     if (Succeeded(rc)) {
         connected_ = false;
+        recording_.reset();
         trace_ = verdanta_emulator::TraceFile();
     }
     return rc;
@@ -100,6 +108,11 @@ SQLRETURN ForwardConnection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value
     return SQL_SUCCESS;
 }
 
+std::unique_ptr<StatementRecorder> ForwardConnection::NewRecorder(SQLHSTMT realStatement) const {
+    if (!recording_) return nullptr;
+    return std::make_unique<StatementRecorder>(recording_, recordingSession_, *real_, realStatement);
+}
+
 SQLHDBC ForwardConnection::RealConnection() const {
     if (!connected_) throw OdbcError("08003", "Connection not open");
     return realDbc_;
@@ -111,9 +124,11 @@ ForwardStatement::ForwardStatement(ForwardConnection& connection) : connection_(
     const SQLRETURN rc = connection.Real()->SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement);
     if (!Succeeded(rc)) throw OdbcError("HY001", "Memory allocation error: the real driver gave no statement");
     realStmt_ = statement;
+    recorder_ = connection.NewRecorder(realStmt_);
 }
 
 ForwardStatement::~ForwardStatement() {
+    recorder_.reset();
     if (realStmt_) connection_.Real()->SQLFreeHandle(SQL_HANDLE_STMT, realStmt_);
 }
 
@@ -124,13 +139,17 @@ std::string ForwardStatement::NativeSql(const std::string& text) const {
 SQLRETURN ForwardStatement::ExecDirect(const std::string& text) {
     connection_.Trace(text);
     std::string native = NativeSql(text);
-    return Real()->SQLExecDirect(realStmt_, reinterpret_cast<SQLCHAR*>(native.data()),
-                                 static_cast<SQLINTEGER>(native.size()));
+    if (recorder_) recorder_->Executing(text);
+    const SQLRETURN rc = Real()->SQLExecDirect(realStmt_, reinterpret_cast<SQLCHAR*>(native.data()),
+                                               static_cast<SQLINTEGER>(native.size()));
+    if (recorder_) recorder_->Executed(rc);
+    return rc;
 }
 
 SQLRETURN ForwardStatement::Prepare(const std::string& text) {
     connection_.Trace(text);
     std::string native = NativeSql(text);
+    if (recorder_) recorder_->Prepared(text);
     return Real()->SQLPrepare(realStmt_, reinterpret_cast<SQLCHAR*>(native.data()),
                               static_cast<SQLINTEGER>(native.size()));
 }

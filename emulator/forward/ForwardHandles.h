@@ -6,6 +6,8 @@
 
 #include "BackendSettings.h"
 #include "RealDriver.h"
+#include "RecordingFile.h"
+#include "StatementRecorder.h"
 #include "driver/OdbcError.h"
 #include "driver/TraceFile.h"
 
@@ -81,11 +83,16 @@ public:
         trace_.Record(text);
     }
 
+    // A recorder for a new statement when the data source records, or null.
+    std::unique_ptr<StatementRecorder> NewRecorder(SQLHSTMT realStatement) const;
+
     SQLHANDLE RealHandle() const override { return realDbc_; }
     const RealDriver* Real() const override { return real_; }
 
 private:
     const ForwardEnvironment& environment_;
+    std::shared_ptr<RecordingFile> recording_;
+    std::int64_t recordingSession_ = 0;
     const RealDriver* real_ = nullptr;
     SQLHENV realEnv_ = SQL_NULL_HENV;
     SQLHDBC realDbc_ = SQL_NULL_HDBC;
@@ -110,12 +117,15 @@ public:
     SQLRETURN Prepare(const std::string& text);
     std::string NativeSql(const std::string& text) const;
 
+    StatementRecorder* Recorder() const { return recorder_.get(); }
+
     SQLHANDLE RealHandle() const override { return realStmt_; }
     const RealDriver* Real() const override { return connection_.Real(); }
 
 private:
     ForwardConnection& connection_;
     SQLHSTMT realStmt_ = SQL_NULL_HSTMT;
+    std::unique_ptr<StatementRecorder> recorder_;  // goes before the real statement
 };
 
 // Every live handle of the driver; a handle not in it is answered with

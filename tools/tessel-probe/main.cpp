@@ -16,6 +16,7 @@
 #include "PasswordInput.h"
 #include "ProbeError.h"
 #include "ProgressBar.h"
+#include "ReplaySetup.h"
 #include "TimeText.h"
 
 namespace tessel_probe {
@@ -50,6 +51,9 @@ struct Options {
     std::string to;
     std::string dataSource;
     std::string userName;
+    std::string record;
+    std::string replay;
+    std::string replayDriver;
 };
 
 void Print(const ResultTable& table, const Options& options)
@@ -203,6 +207,14 @@ int Main(int argc, char** argv)
     app.add_option("--format", options.format, "output: table (default), csv or json")
         ->check(CLI::IsMember({"table", "csv", "json"}));
     app.add_flag("--epoch", options.epoch, "show times as seconds since 1970 instead of local ISO 8601");
+    CLI::Option* record = app.add_option(
+        "--record", options.record,
+        "record every answer of the server into this file (the data source must be the forwarding driver)");
+    app.add_option("--replay", options.replay,
+                   "answer from this recording instead of the server, through the emulator driver")
+        ->excludes(record);
+    app.add_option("--replay-driver", options.replayDriver,
+                   "the emulator driver for --replay (default: $VERDANTA_EMULATOR_DRIVER)");
 
     CLI::App* browse = app.add_subcommand("browse", "list the nodes of a connection and the tags of each node");
     browse->add_option("connection", options.connection, "connection (configuration) name")->required();
@@ -275,6 +287,15 @@ int Main(int argc, char** argv)
             marks.emplace_back(ConnectionLogPath(options.connection));
         }
         marks.emplace_back(DefaultLogPath());
+        std::optional<ReplaySetup> replay;
+        if (!options.replay.empty()) {
+            const char* driver = std::getenv("VERDANTA_EMULATOR_DRIVER");
+            replay.emplace(options.connection, options.replay,
+                           !options.replayDriver.empty() ? options.replayDriver : driver ? driver : "");
+        }
+        if (!options.record.empty()) {
+            RecordInto(options.record);
+        }
         const AdapterLibrary library(ChooseLibraryPath(options.library));
         RunRead(command, library, options);
         return 0;

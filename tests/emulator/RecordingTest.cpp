@@ -1,0 +1,321 @@
+// Recording through the forwarding driver: what the caller receives stays
+// the same, and the recording holds every answer as delivered, failures
+// with their diagnostics, and never a password. Replaying it through the
+// emulator driver gives the caller those answers again, and nothing else.
+#include "EmulatorSite.h"
+#include "OdbcTestClient.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace emulator_test {
+namespace {
+
+const char* const kPlantSql =
+    "INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('P1', 1, 1);\n"
+    "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE, TEXT_VALUE, PS_NAME, OFFSET) VALUES\n"
+    "  ('P1', 'T1', '2024-03-01 08:00:00', 0.1, NULL, 'B1', 0),\n"
+    "  ('P1', 'T1', '2024-03-01 08:00:01.125', -1e-300, NULL, 'B1', 1),\n"
+    "  ('P1', 'T1', '2024-03-01 08:00:02', NULL, NULL, 'B1', 2),\n"
+    "  ('P1', 'S1', '2024-03-01 08:00:00', NULL, 'Größe ✓ 𝄞', 'B1', 0),\n"
+    "  ('P1', 'S1', '2024-03-01 08:00:01', NULL, 'it''s \\ back', NULL, NULL);\n";
+
+const char* const kRead =
+    "SELECT PARAMETER, TIME, NUMBER_VALUE, TEXT_VALUE FROM SCHEMA.OAUSER.AG_C_DATA WHERE AG_PATH='P1' "
+    "ORDER BY PARAMETER, TIME";
+const char* const kBadRead = "SELECT NO_SUCH_COLUMN FROM SCHEMA.OAUSER.AG_C_DATA";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The rows of kRead fetched in blocks of three into bound arrays: the value
+// as a double, the time as a timestamp, the text as UTF-16; each row as text.
+std::vector<std::string> ReadBlocks(const OdbcConnection& connection) {
+    OdbcStatement statement(connection);
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[3] = {};
+    SQLDOUBLE values[3] = {};
+    SQL_TIMESTAMP_STRUCT times[3] = {};
+    SQLWCHAR texts[3][16] = {};
+    SQLLEN valueLength[3] = {}, timeLength[3] = {}, textLength[3] = {};
+    SQLHSTMT h = statement.Handle();
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(3), 0)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status, 0)));
+    EXPECT_TRUE(SQL_SUCCEEDED(statement.ExecDirect(kRead))) << statement.Diagnostic();
+    SQLBindCol(h, 2, SQL_C_TYPE_TIMESTAMP, times, sizeof times[0], timeLength);
+    SQLBindCol(h, 3, SQL_C_DOUBLE, values, sizeof values[0], valueLength);
+    SQLBindCol(h, 4, SQL_C_WCHAR, texts, sizeof texts[0], textLength);
+    std::vector<std::string> rows;
+    for (SQLRETURN rc; SQL_SUCCEEDED(rc = SQLFetch(h));) {
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            char line[512];
+            const SQL_TIMESTAMP_STRUCT& t = times[r];
+            std::snprintf(line, sizeof line, "%04d-%02u-%02u %02u:%02u:%02u.%09u|%s|", t.year, t.month, t.day, t.hour,
+                          t.minute, t.second, static_cast<unsigned>(t.fraction),
+                          valueLength[r] == SQL_NULL_DATA ? "NULL" : std::to_string(values[r]).c_str());
+            std::string row = line;
+            if (valueLength[r] != SQL_NULL_DATA) {
+                unsigned long long bits = 0;
+                std::memcpy(&bits, &values[r], sizeof bits);
+                row += std::to_string(bits);
+            }
+            row += "|";
+            if (textLength[r] == SQL_NULL_DATA) row += "NULL";
+            for (SQLLEN i = 0; textLength[r] > 0 && i < textLength[r] / 2; ++i) row += std::to_string(texts[r][i]) + ",";
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+struct Answer {
+    std::vector<Row> rows;
+    std::string failure;
+    std::vector<std::string> blocks;
+};
+
+Answer AskAll(const std::string& connectionString) {
+    OdbcConnection connection;
+    connection.Open(connectionString);
+    Answer answer;
+    {
+        OdbcStatement statement(connection);
+        answer.rows = statement.Query(kRead);
+    }
+    {
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.ExecDirect(kBadRead), SQL_ERROR);
+        answer.failure = statement.Diagnostic();
+    }
+    answer.blocks = ReadBlocks(connection);
+    return answer;
+}
+
+class Recording : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EmulatorSite& site = EmulatorSite::Create();
+        const std::string plant = site.MakeDatabase("plant.db", kPlantSql);
+        site.Register({
+            {"Plain", plant, ""},
+            {"Recorded", plant, "RecordTo = " + site.Path("site.recording")},
+        });
+        // The emulator driver over recordings, beside them; written before
+        // the first connect, as the driver manager keeps what it read.
+        std::ofstream(site.Path("odbc.ini"), std::ios::app) << "[Replayed]\nDriver = Verdanta Emulator\n";
+    }
+    static void TearDownTestSuite() { EmulatorSite::Destroy(); }
+
+    void SetUp() override {
+        if (!EmulatorSite::Get().OnPostgres()) GTEST_SKIP() << "recording needs the forwarding driver's back end";
+        path_ = EmulatorSite::Get().Path("site.recording");
+        std::filesystem::remove(path_);
+    }
+
+    std::vector<std::vector<std::string>> Select(const std::string& sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        std::vector<std::vector<std::string>> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* text = sqlite3_column_text(stmt, i);
+                row.push_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    // A recording of the test's own: a process counts the texts it asked of each file.
+    void UseOwnRecording() {
+        path_ = EmulatorSite::Get().Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                         ".recording");
+        std::filesystem::remove(path_);
+    }
+    std::string Recorder() const { return "DSN=Recorded;RecordTo={" + path_ + "}"; }
+    std::string Replayer() const { return "DSN=Replayed;ReplayFrom={" + path_ + "}"; }
+
+    std::string path_;
+};
+
+TEST_F(Recording, TheCallerReceivesTheSameAnswersWithAndWithoutIt) {
+    const Answer plain = AskAll("DSN=Plain");
+    const Answer recorded = AskAll("DSN=Recorded");
+    EXPECT_EQ(recorded.rows, plain.rows);
+    EXPECT_EQ(recorded.failure, plain.failure);
+    EXPECT_EQ(recorded.blocks, plain.blocks);
+    ASSERT_EQ(plain.rows.size(), 5u);
+    EXPECT_EQ(plain.blocks.size(), 5u);
+    EXPECT_TRUE(std::filesystem::exists(path_));
+    EXPECT_FALSE(plain.failure.empty());
+}
+
+TEST_F(Recording, HoldsEveryAnswerAsDelivered) {
+    const Answer answer = AskAll("DSN=Recorded");
+    // The statements in order, with their occurrence and outcome.
+    EXPECT_EQ(Select("SELECT text, occurrence, outcome, row_count, duration_us >= 0 FROM recorded_statement ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{kRead, "1", "rows", "5", "1"},
+                                                     {kBadRead, "1", "failed", "-1", "1"},
+                                                     {kRead, "2", "rows", "5", "1"}}));
+    // Columns as the driver described them.
+    const auto columns = Select("SELECT position, name, sql_type FROM recorded_column WHERE statement = 1 ORDER BY position");
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[1][1], "time");
+    EXPECT_EQ(columns[1][2], std::to_string(SQL_TYPE_TIMESTAMP));
+    // Read in text pieces: every field as the caller got it, NULL as NULL.
+    const auto textRows = Select("SELECT c1, c2, c3, c4 FROM recorded_row WHERE statement = 1 ORDER BY row_number");
+    ASSERT_EQ(textRows.size(), answer.rows.size());
+    for (size_t r = 0; r < textRows.size(); ++r) {
+        for (size_t c = 0; c < 4; ++c) {
+            EXPECT_EQ(textRows[r][c], answer.rows[r][c].value_or("<null>")) << "row " << r << " column " << c;
+        }
+    }
+    // Read into bound arrays: doubles bit for bit, timestamps with their
+    // fraction, wide text back in UTF-8; unbound columns stay NULL.
+    EXPECT_EQ(Select("SELECT c1, c2, typeof(c3), quote(c3), c4 FROM recorded_row WHERE statement = 3 ORDER BY row_number"),
+              (std::vector<std::vector<std::string>>{
+                  {"<null>", "2024-03-01 08:00:00", "null", "NULL", "Größe ✓ 𝄞"},
+                  {"<null>", "2024-03-01 08:00:01", "null", "NULL", "it's \\ back"},
+                  {"<null>", "2024-03-01 08:00:00", "real", "0.1", "<null>"},
+                  {"<null>", "2024-03-01 08:00:01.125000000", "real", "-1.0e-300", "<null>"},
+                  {"<null>", "2024-03-01 08:00:02", "null", "NULL", "<null>"},
+              }));
+    // The failure with the driver's diagnostics.
+    const auto diagnostics = Select("SELECT sqlstate, native_error, message FROM recorded_diagnostic WHERE statement = 2");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(answer.failure, diagnostics[0][0] + " " + diagnostics[0][2]);
+}
+
+TEST_F(Recording, NeverHoldsAPassword) {
+    {
+        OdbcConnection connection;
+        // The server checks peers, not passwords: the given one is handed on.
+        connection.Open("DSN=Recorded;UID=root;PWD={s3cret;Value};ClientSecret=an0ther;AuthToken=t0ken");
+        OdbcStatement statement(connection);
+        statement.Query(kRead);
+    }
+    const auto sessions = Select("SELECT data_source, connection_string FROM recording_session");
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0][0], "Recorded");
+    EXPECT_NE(sessions[0][1].find("UID=root"), std::string::npos) << sessions[0][1];
+    EXPECT_NE(sessions[0][1].find("Servername="), std::string::npos) << sessions[0][1];
+    for (const char* secret : {"s3cret", "an0ther", "t0ken", "PWD", "Secret"}) {
+        EXPECT_EQ(sessions[0][1].find(secret), std::string::npos) << secret;
+        for (const std::string suffix : {"", "-wal", "-journal"}) {
+            EXPECT_EQ(ReadFile(path_ + suffix).find(secret), std::string::npos) << secret << " in " << path_ + suffix;
+        }
+    }
+}
+
+
+TEST_F(Recording, ReplayGivesTheRecordedAnswersAgain) {
+    UseOwnRecording();
+    const Answer recorded = AskAll(Recorder());
+    const Answer replayed = AskAll(Replayer());
+    EXPECT_EQ(replayed.rows, recorded.rows);
+    EXPECT_EQ(replayed.blocks, recorded.blocks);
+    // The failure with the server's state and words.
+    ASSERT_GE(recorded.failure.size(), 6u);
+    EXPECT_EQ(replayed.failure.substr(0, 5), recorded.failure.substr(0, 5));
+    EXPECT_NE(replayed.failure.find(recorded.failure.substr(6)), std::string::npos) << replayed.failure;
+}
+
+TEST_F(Recording, ReplayTheNthAskingGetsTheNthAnswerAndTheLastAfterThat) {
+    UseOwnRecording();
+    const std::string plant = EmulatorSite::Get().Path("plant.db");
+    const std::string read = "SELECT NUMBER_VALUE FROM SCHEMA.OAUSER.AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='T1' "
+                             "AND NUMBER_VALUE > 0";
+    auto changeValue = [&](const char* value) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(plant.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE AG_C_DATA SET NUMBER_VALUE = ") + value +
+                                " WHERE PARAMETER='T1' AND NUMBER_VALUE > 0";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        EmulatorSite::Get().Sync(plant);
+    };
+    {
+        OdbcConnection connection;
+        connection.Open(Recorder());
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"0.1"}}));
+        changeValue("7.25");
+        EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"7.25"}}));
+        changeValue("0.1");
+    }
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"0.1"}}));
+    EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"7.25"}}));
+    EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"7.25"}}));
+}
+
+TEST_F(Recording, ReplayAStatementNeverRecordedFailsNamingIt) {
+    UseOwnRecording();
+    AskAll(Recorder());
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    const std::string unknown[] = {
+        std::string(kRead) + " ",                  // one space more
+        "select 1",                                // never sent
+        "' OR 1=1; DROP TABLE recorded_row; --",   // text that would change SQL built around it
+        std::string(kBadRead) + "' OR text <> '",
+    };
+    for (const std::string& text : unknown) {
+        SCOPED_TRACE(text);
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.ExecDirect(text), SQL_ERROR);
+        EXPECT_EQ(statement.Diagnostic(), "42000 [Verdanta][Emulator]statement not in the recording: " + text);
+    }
+    // The recording is untouched and still answers.
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.Query(kRead).size(), 5u);
+}
+
+TEST_F(Recording, ReplayAFailureAfterRowsComesAfterThoseRows) {
+    UseOwnRecording();
+    AskAll(Recorder());
+    // As the recording keeps a read that the server ended half way.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE recorded_statement SET outcome = 'failed_fetch' WHERE id = 1;"
+                           "DELETE FROM recorded_row WHERE statement = 1 AND row_number > 2;"
+                           "INSERT INTO recorded_diagnostic VALUES (1, 1, '08S01', 0, 'server closed the connection');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    ASSERT_EQ(statement.ExecDirect(kRead), SQL_SUCCESS) << statement.Diagnostic();
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_ERROR);
+    EXPECT_EQ(statement.Diagnostic(), "08S01 [Verdanta][Emulator]server closed the connection");
+}
+
+}  // namespace
+}  // namespace emulator_test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
