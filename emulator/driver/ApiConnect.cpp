@@ -1,6 +1,5 @@
 // Entry points that connect, disconnect and handle connection attributes.
 #include "ApiGuard.h"
-#include "ConnectByString.h"
 #include "DriverConnection.h"
 #include "OdbcOutput.h"
 
@@ -27,8 +26,22 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR* dsn, SQLSMALLINT dsnLength
 
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
                                    SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
-    return ConnectByString(handle, SmallText(in, inLength), completion, [&](const std::string& completed) {
-        return CopyText(completed, out, outCapacity, outLength) && out;
+    // There is no dialog to prompt with: every completion mode connects
+    // with what the string and the DSN entry give, unless the
+    // require_noprompt switch asks for the strictness of drivers that would
+    // have to show one.
+    return Guarded<DriverConnection>(handle, HandleKind::Connection, [&](DriverConnection& connection) -> SQLRETURN {
+        const std::string text = SmallText(in, inLength);
+        connection.Connect(ConnectionSettings::FromConnectionString(text));
+        if (completion != SQL_DRIVER_NOPROMPT && connection.Faults().Peek("require_noprompt")) {
+            connection.Disconnect();
+            throw OdbcError("IM008", "Dialog failed: the driver has no dialog to complete the connection with");
+        }
+        if (CopyText(text, out, outCapacity, outLength) && out) {
+            connection.Diag().Add("01004", "String data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        return SQL_SUCCESS;
     });
 }
 

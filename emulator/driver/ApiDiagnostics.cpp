@@ -1,5 +1,4 @@
 // Entry points that read diagnostic records. Reading never clears them.
-#include "ApiGuard.h"
 #include "DriverStatement.h"
 #include "HandleTable.h"
 #include "OdbcOutput.h"
@@ -8,11 +7,25 @@
 
 using namespace verdanta_emulator;
 
+namespace {
+
+HandleObject* FindAny(SQLSMALLINT type, SQLHANDLE handle) {
+    HandleTable& table = HandleTable::Instance();
+    switch (type) {
+    case SQL_HANDLE_ENV: return table.Find<HandleObject>(handle, HandleKind::Environment);
+    case SQL_HANDLE_DBC: return table.Find<HandleObject>(handle, HandleKind::Connection);
+    case SQL_HANDLE_STMT: return table.Find<HandleObject>(handle, HandleKind::Statement);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state,
                                 SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT capacity, SQLSMALLINT* length) {
-    HandleObject* object = FindDiagnosticsOwner(type, handle);
+    HandleObject* object = FindAny(type, handle);
     if (!object) return SQL_INVALID_HANDLE;
     if (record <= 0 || capacity < 0) return SQL_ERROR;
     const auto& records = object->Diag().Records();
@@ -25,7 +38,7 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT 
 
 SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field,
                                   SQLPOINTER info, SQLSMALLINT capacity, SQLSMALLINT* length) {
-    HandleObject* object = FindDiagnosticsOwner(type, handle);
+    HandleObject* object = FindAny(type, handle);
     if (!object) return SQL_INVALID_HANDLE;
     const Diagnostics& diag = object->Diag();
     const auto& records = diag.Records();

@@ -33,15 +33,4 @@ SQLRETURN Guarded(SQLHANDLE handle, HandleKind kind, Body&& body) {
     return rc;
 }
 
-// The live object behind a handle of any kind that holds diagnostics.
-inline HandleObject* FindDiagnosticsOwner(SQLSMALLINT type, SQLHANDLE handle) {
-    HandleTable& table = HandleTable::Instance();
-    switch (type) {
-    case SQL_HANDLE_ENV: return table.Find<HandleObject>(handle, HandleKind::Environment);
-    case SQL_HANDLE_DBC: return table.Find<HandleObject>(handle, HandleKind::Connection);
-    case SQL_HANDLE_STMT: return table.Find<HandleObject>(handle, HandleKind::Statement);
-    default: return nullptr;
-    }
-}
-
 }  // namespace verdanta_emulator
