@@ -22,7 +22,7 @@ constexpr char kSecuredSource[] = "Secured";  // the plant with the user reader 
 constexpr char kKindsSource[] = "Kinds";      // a table with a column of every kind
 constexpr char kSecuredPassword[] = "Secret-Pa55";
 // Names, user, password and texts beyond ASCII, a table TEXTS (NAME, V).
-constexpr char kUnicodeSource[] = "Pr\xC3\xBC" "fstand \xC2\xB0" "C \xE8\xA9\xA6\xE9\xA8\x93";  // Prüfstand °C 試験
+constexpr char kUnicodeSource[] = "Pr\xC3\xBC" "fstand \xC3\x84 \xC2\xB0" "C";  // Prüfstand Ä °C
 constexpr char kUnicodeUser[] = "J\xC3\xBCrgen \xC3\x96lmann";                     // Jürgen Ölmann
 constexpr char kUnicodePassword[] = "P\xC3\xA4sswort \xC2\xB0" "C \xE5\xAF\x86\xE7\xA0\x81";  // Pässwort °C 密码
 

@@ -25,6 +25,19 @@ using ::testing::Not;
 
 class UnicodeText : public ::testing::Test {
 protected:
+    // Opens the Unicode source with its account; the failure's text otherwise.
+    ::testing::AssertionResult Open()
+    {
+        try {
+            if (OpenDBConnection(logger_, database_, kUnicodeSource, kUnicodeUser, kUnicodePassword)) {
+                return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "not opened";
+        } catch (const Exception& error) {
+            return ::testing::AssertionFailure() << error.Message();
+        }
+    }
+
     TemporaryDataFolder data_;
     Logger logger_{"Verdanta_Unicode", kLogFileSizeLimit, 4};
     Database database_;
@@ -32,7 +45,7 @@ protected:
 
 TEST_F(UnicodeText, ADataSourceUserAndPasswordBeyondAsciiLogIn)
 {
-    EXPECT_TRUE(OpenDBConnection(logger_, database_, kUnicodeSource, kUnicodeUser, kUnicodePassword));
+    ASSERT_TRUE(Open());
     database_.Close();
 
     // The password differs only in one letter's form (a for ä): refused. The
@@ -61,7 +74,7 @@ TEST_F(UnicodeText, StatementsAndValuesKeepEveryCharacter)
     DatabaseSite::Execute(kUnicodeSource, "DELETE FROM TEXTS; INSERT INTO TEXTS VALUES ('" + degrees +
                                               "', 'K\xC3\xBChlung'), ('" + cjk + "', '" + cjk +
                                               "'), ('long', '" + longText + "'), ('ASCII', 'plain');");
-    ASSERT_TRUE(OpenDBConnection(logger_, database_, kUnicodeSource, kUnicodeUser, kUnicodePassword));
+    ASSERT_TRUE(Open());
     DatabaseSite::TakeTrace();
 
     // Each statement selects by a name: a name that arrived altered would
