@@ -1,7 +1,7 @@
-// Names and values beyond ASCII through the exports: a data source named so,
-// AG paths, tag names, batch names and text values with umlauts, a degree
-// sign and CJK characters. The host receives them, and the log holds them,
-// as UTF-8.
+// Names and values beyond ASCII through the exports: AG paths, tag names,
+// batch names and text values with umlauts, a degree sign and CJK
+// characters, and a data source named so. The host receives them, and the
+// log holds them, as UTF-8.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ protected:
     {
         const std::string at = "'2024-03-01 08:00:00'";
         BrowseSite::Execute(
-            kUnicodeSource,
+            "Texts",
             "DELETE FROM AG_MANIFEST; DELETE FROM AG_PARAMETER_PROPERTIES; DELETE FROM AG_PS_PROPERTIES; "
             "DELETE FROM AG_C_DATA; DELETE FROM AG_D_DATA;"
             "INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('" + kCooling + "', 1, 1), ('" + kVessel +
@@ -53,7 +53,7 @@ protected:
             "('" + kVessel + "', 'Bediener', '" + kBatch + "', " + at + ", NULL, '" + kOperator + "'), "
             "('" + kVessel + "', 'Parameter Set Date', '" + kBatch + "', " + at + ", " + at + ", NULL), "
             "('" + kVessel + "', 'Batch End', '" + kBatch + "', " + at + ", '2024-03-01 09:00:00', NULL);");
-        connection_ = Open("Unicode", kUnicodeSource, "    <setting key=\"StopTimeField\" value=\"Batch End\" />\n");
+        connection_ = Open("Unicode", "Texts", "    <setting key=\"StopTimeField\" value=\"Batch End\" />\n");
     }
 
     tessel2_connection connection_ = 0;
@@ -106,6 +106,13 @@ TEST_F(UnicodeHost, TextValuesAndBatchNamesArriveWhole)
     };
     EXPECT_TRUE(mentions("PARAMETER='" + kPhase + "_End Timestamp'"));
     EXPECT_TRUE(mentions("AG_PATH='" + kVessel + "' and PS_NAME='" + kBatch + "'"));
+}
+
+TEST_F(UnicodeHost, ADataSourceNamedBeyondAsciiOpens)
+{
+    BrowseSite::Execute(kUnicodeSource, "DELETE FROM AG_MANIFEST; INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, "
+                                        "IS_SHARED) VALUES ('" + kVessel + "', 1, 1);");
+    EXPECT_THAT(NodeNames(Open("Bench", kUnicodeSource)), ElementsAre(kVessel));
 }
 
 }  // namespace
