@@ -1,5 +1,6 @@
 #include "ValueConverter.h"
 
+#include "NarrowCharset.h"
 #include "OdbcError.h"
 
 #include <algorithm>
@@ -256,7 +257,7 @@ ConversionResult ConvertField(const FieldValue& value, const SqlColumnType& colu
     }
     switch (cType) {
     case SQL_C_CHAR: {
-        const std::string text = CharacterForm(value);
+        const std::string text = Utf8ToNarrow(CharacterForm(value));
         return DeliverPiece(text.data(), text.size(), true, target, bufferLength, indicator, progress);
     }
     case SQL_C_WCHAR: {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/DatabaseError.h"
+#include "database/OdbcText.h"
 #include "logging/Logger.h"
 
 namespace tessel {
@@ -44,15 +45,7 @@ bool Database::Open(const std::string& connectionString)
         return true;
     }
     OdbcHandle connection(SQL_HANDLE_DBC, environment_.Get());
-    // The driver manager may write the completed string back; it is not used.
-    std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
-    text.push_back('\0');
-    SQLCHAR completed[1024];
-    SQLSMALLINT completedLength = 0;
-    const SQLRETURN result =
-        SQLDriverConnect(connection.Get(), nullptr, text.data(), static_cast<SQLSMALLINT>(connectionString.size()),
-                         completed, static_cast<SQLSMALLINT>(sizeof completed), &completedLength,
-                         SQL_DRIVER_NOPROMPT);
+    const SQLRETURN result = DriverConnectText(connection.Get(), connectionString);
     CheckOdbc(result, connection, "SQLDriverConnect");
     if (result == SQL_NO_DATA) {
         return false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "database/RecordSet.h"
+#include "database/Utf16Text.h"
 #include "common/ValueVector.h"
 #include "logging/Logger.h"
 
@@ -58,37 +59,7 @@ void LogFieldError(Logger& logger, const char* pattern, std::int32_t field, std:
 
 std::string WideToUtf8(const std::u16string& text)
 {
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t point = text[i];
-        if (point >= 0xD800 && point <= 0xDBFF) {
-            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                point = 0x10000 + ((point - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                continue;  // high surrogate without its partner
-            }
-        } else if (point >= 0xDC00 && point <= 0xDFFF) {
-            continue;  // low surrogate without its partner
-        }
-        if (point < 0x80) {
-            utf8 += static_cast<char>(point);
-        } else if (point < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (point >> 6));
-            utf8 += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (point >> 12));
-            utf8 += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (point >> 18));
-            utf8 += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (point & 0x3F));
-        }
-    }
-    return utf8;
+    return Utf16ToUtf8(text);
 }
 
 Time ReadFieldAsTime(const RecordSet& records, std::int16_t field, bool localTimes)

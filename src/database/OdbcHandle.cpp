@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/DatabaseError.h"
+#include "database/OdbcText.h"
 
 namespace tessel {
 
@@ -15,23 +16,13 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle
         return records;
     }
     for (SQLSMALLINT number = 1;; ++number) {
-        SQLCHAR state[6] = {};
+        std::string state;
         SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        std::vector<SQLCHAR> text(SQL_MAX_MESSAGE_LENGTH + 1);
-        SQLRETURN result = SQLGetDiagRec(type, handle, number, state, &native, text.data(),
-                                         static_cast<SQLSMALLINT>(text.size()), &length);
-        if (result == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
-            text.resize(static_cast<std::size_t>(length) + 1);
-            result = SQLGetDiagRec(type, handle, number, state, &native, text.data(),
-                                   static_cast<SQLSMALLINT>(text.size()), &length);
-        }
-        if (!Succeeded(result)) {
+        std::string text;
+        if (!Succeeded(DiagnosticRecordText(type, handle, number, state, native, text))) {
             break;
         }
-        const std::size_t textLength = std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1);
-        records.push_back({std::string(reinterpret_cast<const char*>(state)), static_cast<long>(native),
-                           std::string(reinterpret_cast<const char*>(text.data()), textLength)});
+        records.push_back({std::move(state), static_cast<long>(native), std::move(text)});
         if (type == SQL_HANDLE_STMT) {
             SQLLEN row = 0;
             if (Succeeded(SQLGetDiagField(type, handle, number, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr)) && row > 0) {

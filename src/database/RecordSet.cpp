@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "database/DatabaseError.h"
+#include "database/OdbcText.h"
 
 namespace tessel {
 
@@ -105,9 +106,7 @@ int FieldKindOfSqlType(SQLSMALLINT sqlType)
 RecordSet::RecordSet(Database& database, const std::string& statement) : statement_(database.NewStatement())
 {
     // Statement handles are forward-only and read-only by default.
-    std::vector<SQLCHAR> text(statement.begin(), statement.end());
-    text.push_back('\0');
-    const SQLRETURN result = SQLExecDirect(statement_.Get(), text.data(), static_cast<SQLINTEGER>(statement.size()));
+    const SQLRETURN result = ExecDirectText(statement_.Get(), statement);
     CheckOdbc(result, statement_, "SQLExecDirect");
     if (result == SQL_NO_DATA) {
         atEnd_ = true;
@@ -126,15 +125,9 @@ void RecordSet::DescribeColumns()
     columns_.resize(static_cast<std::size_t>(count));
     block_ = count > 0;
     for (SQLSMALLINT i = 0; i < count; ++i) {
-        SQLCHAR name[256];
-        SQLSMALLINT nameLength = 0;
         SQLSMALLINT sqlType = 0;
-        SQLULEN size = 0;
-        SQLSMALLINT digits = 0;
-        SQLSMALLINT nullable = 0;
-        CheckOdbc(SQLDescribeCol(statement_.Get(), static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength,
-                                 &sqlType, &size, &digits, &nullable),
-                  statement_, "SQLDescribeCol");
+        CheckOdbc(DescribeColumnType(statement_.Get(), static_cast<SQLUSMALLINT>(i + 1), sqlType), statement_,
+                  "SQLDescribeCol");
         Column& column = columns_[static_cast<std::size_t>(i)];
         column.kind = FieldKindOfSqlType(sqlType);
         if (!FixedSizeLayout(column.kind, column.cType, column.elementSize)) {
@@ -294,8 +287,10 @@ FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
 
     // Variable-length data, read in pieces until the driver has given it all.
     // A character piece ends in a terminator that is not part of the data.
-    const SQLSMALLINT variableType = kind == 9 ? SQL_C_BINARY : kind == 11 ? SQL_C_WCHAR : SQL_C_CHAR;
-    const std::size_t terminator = kind == 9 ? 0 : kind == 11 ? sizeof(SQLWCHAR) : 1;
+    // Text columns come in the character type that keeps every character on
+    // this platform.
+    const SQLSMALLINT variableType = kind == 9 ? SQL_C_BINARY : kind == 11 ? SQL_C_WCHAR : CharacterDataType();
+    const std::size_t terminator = kind == 9 ? 0 : kind == 11 ? sizeof(SQLWCHAR) : CharacterDataUnit();
     std::vector<unsigned char> data;
     std::vector<unsigned char> piece(4096);
     for (;;) {
@@ -336,7 +331,7 @@ FieldValue RecordSet::GetData(SQLUSMALLINT column, int kind)
         return FieldValue(std::in_place_index<11>, WideTextField{std::move(text)});
     }
     default:
-        return FieldValue(std::in_place_index<8>, NarrowTextField{std::string(data.begin(), data.end())});
+        return FieldValue(std::in_place_index<8>, NarrowTextField{CharacterDataToUtf8(data)});
     }
 }
 

@@ -41,13 +41,18 @@ void DatabaseSite::SetUp()
     Databases()[kPlantSource] = site.MakeSmallDatabase("plant.db");
     Databases()[kSecuredSource] = site.MakeSmallDatabase("secured.db");
     Databases()[kKindsSource] = site.MakeDatabase("kinds.db", kKindsSql);
+    Databases()[kUnicodeSource] =
+        site.MakeDatabase("unicode.db", "CREATE TABLE TEXTS (NAME VARCHAR(40), V VARCHAR(20000));");
+    Execute(kUnicodeSource, std::string("INSERT INTO EMULATOR_USERS (UID, PWD) VALUES ('") + kUnicodeUser + "', '" +
+                                kUnicodePassword + "');");
     Execute(kSecuredSource, std::string("INSERT INTO EMULATOR_USERS (UID, PWD) VALUES ('reader', '") +
                                 kSecuredPassword + "');");
     const std::string traceLine = "TraceFile = " + TracePath() + "\n";
     site.Register({{kGridSource, Databases()[kGridSource], traceLine},
                    {kPlantSource, Databases()[kPlantSource], traceLine},
                    {kSecuredSource, Databases()[kSecuredSource], ""},
-                   {kKindsSource, Databases()[kKindsSource], ""}});
+                   {kKindsSource, Databases()[kKindsSource], ""},
+                   {kUnicodeSource, Databases()[kUnicodeSource], traceLine}});
 }
 
 void DatabaseSite::TearDown()

@@ -21,6 +21,10 @@ constexpr char kPlantSource[] = "Plant";      // the small plant dataset
 constexpr char kSecuredSource[] = "Secured";  // the plant with the user reader / Secret-Pa55
 constexpr char kKindsSource[] = "Kinds";      // a table with a column of every kind
 constexpr char kSecuredPassword[] = "Secret-Pa55";
+// Names, user, password and texts beyond ASCII, a table TEXTS (NAME, V).
+constexpr char kUnicodeSource[] = "Pr\xC3\xBC" "fstand \xC3\x84 \xC2\xB0" "C";  // Prüfstand Ä °C
+constexpr char kUnicodeUser[] = "J\xC3\xBCrgen \xC3\x96lmann";                     // Jürgen Ölmann
+constexpr char kUnicodePassword[] = "P\xC3\xA4sswort \xC2\xB0" "C \xE5\xAF\x86\xE7\xA0\x81";  // Pässwort °C 密码
 
 class DatabaseSite : public ::testing::Environment {
 public:

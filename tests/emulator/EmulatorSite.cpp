@@ -23,6 +23,37 @@ std::unique_ptr<EmulatorSite>& Instance() {
     return site;
 }
 
+// unixODBC's wide connect narrows each character of the DSN in the string
+// to its low byte before it looks the DSN up (the driver then gets the
+// string as it was). So a source whose name goes beyond ASCII, within
+// Latin-1, is also listed under that narrowed name, for the driver manager
+// to find the driver by; the driver reads the source by its real name.
+// Empty when there is no such name.
+std::string NarrowedAlias(const std::string& name) {
+    std::string alias;
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        if (lead < 0x80) {
+            alias += static_cast<char>(lead);
+            ++i;
+        } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < name.size()) {
+            alias += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F));
+            beyondAscii = true;
+            i += 2;
+        } else {
+            return std::string();  // beyond Latin-1: its low byte may be any control character
+        }
+    }
+    return beyondAscii ? alias : std::string();
+}
+
+void WriteSource(std::ostream& ini, const std::string& name, const std::string& database, const std::string& extra) {
+    ini << "[" << name << "]\nDriver = Verdanta Emulator\nDatabase = " << database << "\n" << extra << "\n";
+    const std::string alias = NarrowedAlias(name);
+    if (!alias.empty()) ini << "[" << alias << "]\nDriver = Verdanta Emulator\n\n";
+}
+
 }  // namespace
 
 std::string DriverPath() { return VERDANTA_EMULATOR_DRIVER; }
@@ -83,8 +114,7 @@ void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
             const std::string path = extra.substr(at, end == std::string::npos ? std::string::npos : end - at);
             extra.replace(at, path.size(), UnixPath(path));
         }
-        ini << "[" << source.name << "]\nDriver = Verdanta Emulator\nDatabase = " << UnixPath(source.database)
-            << "\n" << extra << "\n";
+        WriteSource(ini, source.name, UnixPath(source.database), extra);
     }
 }
 
@@ -154,8 +184,7 @@ void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
     std::ofstream ini(Path("odbc.ini"));
     for (const DataSource& source : sources) {
         if (!OnPostgres()) {
-            ini << "[" << source.name << "]\nDriver = Verdanta Emulator\nDatabase = " << source.database << "\n"
-                << source.extraLines << "\n";
+            WriteSource(ini, source.name, source.database, source.extraLines);
             continue;
         }
         const std::string schema = PostgresSchema(source.name);
@@ -168,6 +197,8 @@ void EmulatorSite::Register(const std::vector<DataSource>& sources) const {
             << POSTGRES_ODBC_DRIVER << "\nBackendOptions = Servername=" << postgresFolder_
             << ";Port=5432;Database=verdanta;ConnSettings={SET search_path TO " << schema << "}\n"
             << source.extraLines << "\n";
+        const std::string alias = NarrowedAlias(source.name);
+        if (!alias.empty()) ini << "[" << alias << "]\nDriver = Verdanta Forward\n\n";
     }
     ini.close();
     setenv("ODBCSYSINI", folder_.c_str(), 1);

@@ -12,7 +12,8 @@ namespace tessel::testing {
 
 namespace {
 
-const char* const kSchemaSources[] = {"Manifest", "Configured", "Empty", "Quote", "Faults", "Scratch"};
+const char* const kSchemaSources[] = {"Manifest", "Configured", "Empty", "Quote", "Faults", "Scratch", "Texts",
+                                     kUnicodeSource};
 
 std::map<std::string, std::string>& Databases()
 {

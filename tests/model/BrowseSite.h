@@ -12,11 +12,15 @@
 
 namespace tessel::testing {
 
+// A data source whose name goes beyond ASCII: "Prüfstand °C".
+constexpr char kUnicodeSource[] = "Pr\xC3\xBC" "fstand \xC2\xB0" "C";
+
 class BrowseSite : public ::testing::Environment {
 public:
     // Sources: "Manifest", "Configured", "Empty", "Quote", "Faults",
-    // "Scratch" (schema only; a test that fills one clears it first) and
-    // "Plant" (the small plant dataset). All of them trace.
+    // "Scratch", "Texts", kUnicodeSource (schema only; a test that fills one
+    // clears it first) and "Plant" (the small plant dataset). All of them
+    // trace.
     void SetUp() override;
     void TearDown() override;
 

@@ -402,6 +402,7 @@ TEST_F(Read, RowsOfOneGridAreFreedAndChangedOneByOne)
 // above the level. The settings' own entries come before it is read.
 TEST_F(Read, TheLogLevelSettingFiltersTheConnectionLog)
 {
+    EMULATOR_ONLY_TEST("fault switches");
     const auto readThrice = [this](const std::string& name, const std::string& level) {
         const tessel2_connection connection =
             Open(name, "Plant", level.empty() ? "" : "    <setting key=\"LogLevel\" value=\"" + level + "\" />\n");
