@@ -45,6 +45,7 @@ protected:
 
 TEST_F(UnicodeText, ADataSourceUserAndPasswordBeyondAsciiLogIn)
 {
+    EMULATOR_ONLY_TEST("its accounts");
     ASSERT_TRUE(Open());
     database_.Close();
 
@@ -64,6 +65,7 @@ TEST_F(UnicodeText, ADataSourceUserAndPasswordBeyondAsciiLogIn)
 
 TEST_F(UnicodeText, StatementsAndValuesKeepEveryCharacter)
 {
+    EMULATOR_ONLY_TEST("its accounts");
     // Long enough to come in several pieces, with surrogate pairs among them.
     std::string longText;
     for (int i = 0; i < 2500; ++i) {
