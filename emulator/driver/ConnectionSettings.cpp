@@ -4,13 +4,19 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace verdanta_emulator {
 namespace {
 
+// unixODBC's profile reader keeps the odbc.ini path in a static buffer, so
+// connections opened on several threads at once take turns here.
+std::mutex profileMutex;
+
 std::string ProfileValue(const std::string& dsn, const char* key) {
     std::vector<char> buffer(4096, '\0');
+    const std::lock_guard<std::mutex> lock(profileMutex);
     const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", buffer.data(), static_cast<int>(buffer.size()), "odbc.ini");
     if (n <= 0) return std::string();
     return std::string(buffer.data());

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 
 namespace verdanta_forward {
 namespace {
@@ -20,8 +21,13 @@ std::string Trim(const std::string& text) {
     return text.substr(a, b - a + 1);
 }
 
+// unixODBC's profile reader keeps the odbc.ini path in a static buffer, so
+// connections opened on several threads at once take turns here.
+std::mutex profileMutex;
+
 std::string ProfileValue(const std::string& dsn, const char* key) {
     std::vector<char> buffer(4096, '\0');
+    const std::lock_guard<std::mutex> lock(profileMutex);
     const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", buffer.data(), static_cast<int>(buffer.size()), "odbc.ini");
     return n > 0 ? std::string(buffer.data()) : std::string();
 }
