@@ -20,7 +20,8 @@ namespace {
 //
 // Each index serves one family of the adapter's statements: the range and
 // prior reads and every N_PARAM lookup of continuous data by (path,
-// parameter, time); d_param and the discrete N_PARAM by (path, batch,
+// parameter, time); the grouped pass of a range read's N_PARAM columns by
+// (path, time), in time order; d_param and the discrete N_PARAM by (path, batch,
 // parameter); replicate reads and replicate_id by (path, batch, replicate).
 const char* const kSchema = R"sql(
 CREATE TABLE AG_MANIFEST (
@@ -52,6 +53,7 @@ CREATE TABLE AG_C_DATA (
     "offset"     INTEGER
 );
 CREATE INDEX IX_C_TIME ON AG_C_DATA (AG_PATH, PARAMETER, TIME) INCLUDE (NUMBER_VALUE, TEXT_VALUE);
+CREATE INDEX IX_C_KEY ON AG_C_DATA (AG_PATH, TIME, PARAMETER) INCLUDE (NUMBER_VALUE);
 CREATE INDEX IX_C_BATCH ON AG_C_DATA (AG_PATH, PARAMETER, PS_NAME, "offset");
 CREATE TABLE AG_D_DATA (
     AG_PATH      VARCHAR(255) NOT NULL,

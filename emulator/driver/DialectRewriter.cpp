@@ -48,6 +48,9 @@ struct Scope {
     size_t from = kNone;
     std::string table;        // first FROM table, upper case
     std::string qualifier;    // alias, or the table name as written
+    size_t fromItemEnd = kNone;  // the table's (or its alias's) significant position
+    std::vector<std::string> keyConjuncts;  // WHERE terms on the N_PARAM key alone (PostgreSQL)
+    bool rangeOfOnePath = false;  // they fix AG_PATH and bound TIME on both sides
 };
 
 class Rewriter {
@@ -64,6 +67,8 @@ public:
         for (Scope& scope : scopes_) AnalyseScope(scope);
         replacement_.assign(tokens_.size(), std::string());
         replaced_.assign(tokens_.size(), false);
+        after_.assign(tokens_.size(), std::string());
+        pivots_.assign(scopes_.size(), {});
         RewriteFunctions();
         RewrittenStatement out;
         out.columns = Hints();
@@ -203,12 +208,97 @@ private:
                 scope.table = Sig(f + 1).text;
                 std::transform(scope.table.begin(), scope.table.end(), scope.table.begin(), ::toupper);
                 scope.qualifier = Sig(f + 1).text;
+                scope.fromItemEnd = f + 1;
                 size_t a = f + 2;
                 if (a < end && Sig(a).Is("AS")) ++a;
-                if (a < end && IsName(Sig(a)) && !IsClauseWord(Sig(a))) scope.qualifier = Sig(a).text;
+                if (a < end && IsName(Sig(a)) && !IsClauseWord(Sig(a))) {
+                    scope.qualifier = Sig(a).text;
+                    scope.fromItemEnd = a;
+                }
             }
             break;
         }
+        if (target_ == SqlTarget::PostgreSql && scope.table == "AG_C_DATA") FindKeyConjuncts(scope);
+    }
+
+    // The continuous N_PARAM of a range read pivots the range once (see
+    // PivotJoin) instead of looking up each parameter of each row. That
+    // needs a SELECT over the one table with nothing but WHERE, ORDER BY
+    // and LIMIT after it, whose WHERE names one path and a closed time
+    // range: the rows of the same path and time meet those terms too, so
+    // they can be repeated inside the pivot. Terms joined by OR, or on other
+    // columns, stay outside.
+    void FindKeyConjuncts(Scope& scope) {
+        if (scope.fromItemEnd == kNone) return;
+        const size_t end = ScopeEnd(scope);
+        for (size_t k = scope.select + 1; k < scope.from; ++k) {
+            if (Sig(k).Is("DISTINCT") || (Sig(k).IsSymbol('*') && depth_[k] == scope.depth)) return;
+        }
+        const size_t where = scope.fromItemEnd + 1;
+        if (where >= end || !Sig(where).Is("WHERE")) return;
+        size_t whereEnd = where + 1;
+        while (whereEnd < end && !(depth_[whereEnd] == scope.depth && (Sig(whereEnd).Is("ORDER") ||
+                                                                      Sig(whereEnd).Is("LIMIT")))) {
+            const Token& t = Sig(whereEnd);
+            if (depth_[whereEnd] == scope.depth && (t.Is("OR") || IsClauseWord(t))) return;
+            ++whereEnd;
+        }
+        bool pathFixed = false, timeFrom = false, timeTo = false;
+        size_t start = where + 1;
+        for (size_t k = start; k <= whereEnd; ++k) {
+            if (k < whereEnd && !(Sig(k).Is("AND") && depth_[k] == scope.depth)) continue;
+            KeyConjunct(scope, start, k, pathFixed, timeFrom, timeTo);
+            start = k + 1;
+        }
+        scope.rangeOfOnePath = pathFixed && timeFrom && timeTo;
+    }
+
+    // Takes the term between significant positions a and b (exclusive)
+    // when it compares AG_PATH or TIME of the scope's row with a literal.
+    void KeyConjunct(Scope& scope, size_t a, size_t b, bool& pathFixed, bool& timeFrom, bool& timeTo) {
+        auto column = [&](size_t at, size_t& next) -> const Token* {
+            if (at + 2 < b && IsName(Sig(at)) && Sig(at + 1).IsSymbol('.') && SameName(Sig(at), scope.qualifier)) {
+                at += 2;
+            }
+            if (at >= b || !(Sig(at).Is("AG_PATH") || Sig(at).Is("TIME"))) return nullptr;
+            next = at + 1;
+            return &Sig(at);
+        };
+        auto literal = [&](size_t at) { return at < b && (Sig(at).kind == TokenKind::String || Sig(at).kind == TokenKind::Number); };
+        size_t next = 0;
+        const Token* name = nullptr;
+        std::string op;
+        std::string value;
+        if ((name = column(a, next)) != nullptr && next + 2 == b && IsComparison(Sig(next)) && literal(next + 1)) {
+            op = Sig(next).text;
+            value = Sig(next + 1).text;
+        } else if (literal(a) && a + 1 < b && IsComparison(Sig(a + 1)) && (name = column(a + 2, next)) != nullptr &&
+                   next == b) {
+            op = Mirrored(Sig(a + 1).text);
+            value = Sig(a).text;
+        } else {
+            return;
+        }
+        const bool path = name->Is("AG_PATH");
+        if (path && op != "=") return;
+        if (path) pathFixed = true;
+        else if (op == "=") timeFrom = timeTo = true;
+        else if (op == ">" || op == ">=") timeFrom = true;
+        else if (op == "<" || op == "<=") timeTo = true;
+        else return;
+        scope.keyConjuncts.push_back(std::string(path ? "AG_PATH" : "TIME") + op + value);
+    }
+
+    static bool SameName(const Token& t, const std::string& name) {
+        return t.kind == TokenKind::Word ? strcasecmp(t.text.c_str(), name.c_str()) == 0 : t.text == name;
+    }
+
+    static std::string Mirrored(const std::string& op) {
+        if (op == "<") return ">";
+        if (op == "<=") return ">=";
+        if (op == ">") return "<";
+        if (op == ">=") return "<=";
+        return op;
     }
 
     // The innermost scope that holds significant position k.
@@ -239,7 +329,9 @@ private:
             const std::string& arg = Sig(k + 2).text;
             const std::string alias = "vem_f" + std::to_string(++functionCount_);
             std::string text;
-            if (nParam) {
+            if (nParam && target_ == SqlTarget::PostgreSql && scope->table == "AG_C_DATA" && scope->rangeOfOnePath) {
+                text = PivotColumn(*scope, arg);
+            } else if (nParam) {
                 std::string key;
                 if (scope->table == "AG_C_DATA") key = " AND " + alias + ".TIME=" + o + ".TIME";
                 else if (scope->table == "AG_D_DATA") key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME";
@@ -273,6 +365,46 @@ private:
             replacement_[sig_[k]] = text;
             k += 3;
         }
+        for (size_t i = 0; i < scopes_.size(); ++i) {
+            if (!pivots_[i].empty()) after_[sig_[scopes_[i].fromItemEnd]] = PivotJoin(scopes_[i], i);
+        }
+    }
+
+    std::string PivotAlias(const Scope& scope) const {
+        return "vem_p" + std::to_string(&scope - scopes_.data() + 1);
+    }
+
+    // N_PARAM(arg) of a pivoted scope: its column of the pivot row. A key
+    // held by more than one row fails with the server's own cardinality
+    // error (21000), raised by a sub-select that is run only then.
+    std::string PivotColumn(const Scope& scope, const std::string& arg) {
+        std::vector<std::string>& parameters = pivots_[static_cast<size_t>(&scope - scopes_.data())];
+        const size_t at = std::find(parameters.begin(), parameters.end(), arg) - parameters.begin();
+        if (at == parameters.size()) parameters.push_back(arg);
+        const std::string p = PivotAlias(scope), n = std::to_string(at + 1);
+        const std::string value = p + ".vem_n" + n;
+        return "(CASE WHEN " + p + ".vem_c" + n + ">1 THEN (SELECT " + value +
+               " FROM (VALUES (1),(2)) vem_twice(n)) ELSE " + value + " END)";
+    }
+
+    // One pass over the path's rows in the time range, grouped by time,
+    // with a value and a count per parameter; joined to the scope's rows by
+    // path and time. The server reads each row of the range once, where one
+    // sub-select per parameter and row would look each value up on its own.
+    std::string PivotJoin(const Scope& scope, size_t index) const {
+        const std::vector<std::string>& parameters = pivots_[index];
+        std::string columns, list;
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            const std::string n = std::to_string(i + 1), filter = " FILTER (WHERE PARAMETER=" + parameters[i] + ")";
+            columns += ", max(NUMBER_VALUE)" + filter + " AS vem_n" + n + ", count(*)" + filter + " AS vem_c" + n;
+            list += (i ? "," : "") + parameters[i];
+        }
+        std::string where = "PARAMETER IN (" + list + ")";
+        for (const std::string& term : scope.keyConjuncts) where += " AND " + term;
+        const std::string p = PivotAlias(scope), o = scope.qualifier;
+        return " LEFT JOIN (SELECT AG_PATH AS vem_path, TIME AS vem_time" + columns + " FROM AG_C_DATA WHERE " + where +
+               " GROUP BY AG_PATH, TIME) " + p + " ON " + p + ".vem_path=" + o + ".AG_PATH AND " + p + ".vem_time=" +
+               o + ".TIME";
     }
 
     std::string Original(size_t firstSig, size_t lastSig) const {
@@ -363,6 +495,7 @@ private:
             if (dropped[i]) continue;
             if (replaced_[i]) out += replacement_[i];
             else out += tokens_[i].text;
+            out += after_[i];
         }
         out += limitBefore[tokens_.size()];
         return out;
@@ -374,6 +507,8 @@ private:
     std::vector<Scope> scopes_;
     std::vector<std::string> replacement_;
     std::vector<bool> replaced_;
+    std::vector<std::string> after_;                // text that follows a token
+    std::vector<std::vector<std::string>> pivots_;  // per scope: the pivoted N_PARAM arguments
     int functionCount_ = 0;
     SqlTarget target_;
 };

@@ -6,7 +6,10 @@
 //   N_PARAM('p')                -> the NUMBER_VALUE of parameter p in the outer row's key:
 //                                  same path and TIME (AG_C_DATA), same path and batch
 //                                  (AG_D_DATA), same path, batch and REPLICATE (AG_R_DATA);
-//                                  21000 when the key holds more than one such row
+//                                  21000 when the key holds more than one such row;
+//                                  on PostgreSQL, a read of one path over a closed
+//                                  time range gets them from one grouped pass over
+//                                  that range, joined by path and time
 //   TIME <= '...'               -> the literal checked as a timestamp (22007 when it is
 //                                  none) and written in the stored form; likewise beside
 //                                  DATE_VALUE, PS_DATE and d_param(...)

@@ -1,6 +1,7 @@
 // The dialect rewrite for its two targets: PostgreSQL gets the same text as
 // SQLite except where the databases differ (the reserved word OFFSET, the
-// cardinality check of N_PARAM, which PostgreSQL makes itself).
+// cardinality check of N_PARAM, which PostgreSQL makes itself) and where
+// PostgreSQL answers the N_PARAM columns of a range read in one pass.
 
 #include "driver/DialectRewriter.h"
 #include "driver/OdbcError.h"
@@ -43,6 +44,60 @@ TEST(DialectTarget, PostgresQuotesTheOffsetColumnAndLeavesTheCardinalityCheckToT
                              "vem_f1.AG_PATH=AG_C_DATA.AG_PATH AND vem_f1.PARAMETER='T1' AND "
                              "vem_f1.TIME=AG_C_DATA.TIME) FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1';");
     EXPECT_NE(Sqlite(sql).find("vem_fail('21000'"), std::string::npos);
+}
+
+TEST(DialectTarget, PostgresAnswersTheNParamColumnsOfARangeReadFromOneGroupedPass)
+{
+    const std::string pivot =
+        "SELECT TIME,(CASE WHEN vem_p1.vem_c1>1 THEN (SELECT vem_p1.vem_n1 FROM (VALUES (1),(2)) vem_twice(n)) "
+        "ELSE vem_p1.vem_n1 END),(CASE WHEN vem_p1.vem_c2>1 THEN (SELECT vem_p1.vem_n2 FROM (VALUES (1),(2)) "
+        "vem_twice(n)) ELSE vem_p1.vem_n2 END),(CASE WHEN vem_p1.vem_c1>1 THEN (SELECT vem_p1.vem_n1 FROM (VALUES "
+        "(1),(2)) vem_twice(n)) ELSE vem_p1.vem_n1 END) FROM AG_C_DATA LEFT JOIN (SELECT AG_PATH AS vem_path, TIME "
+        "AS vem_time, max(NUMBER_VALUE) FILTER (WHERE PARAMETER='T''1') AS vem_n1, count(*) FILTER (WHERE "
+        "PARAMETER='T''1') AS vem_c1, max(NUMBER_VALUE) FILTER (WHERE PARAMETER='T2') AS vem_n2, count(*) FILTER "
+        "(WHERE PARAMETER='T2') AS vem_c2 FROM AG_C_DATA WHERE PARAMETER IN ('T''1','T2') AND AG_PATH='P' AND "
+        "TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' GROUP BY AG_PATH, TIME) vem_p1 ON "
+        "vem_p1.vem_path=AG_C_DATA.AG_PATH AND vem_p1.vem_time=AG_C_DATA.TIME WHERE AG_PATH='P' AND "
+        "PARAMETER='T2' AND TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' ORDER BY TIME ASC;";
+    EXPECT_EQ(Postgres("SELECT TIME,N_PARAM('T''1'),N_PARAM('T2'),N_PARAM('T''1') FROM AG_C_DATA WHERE AG_PATH='P' "
+                       "AND PARAMETER='T2' AND TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' ORDER BY "
+                       "TIME ASC;"),
+              pivot);
+
+    // Only terms on the row's own path and time go into the pass, with
+    // their qualifier dropped and a literal on the left turned round.
+    const std::string aliased = Postgres("SELECT c.TIME, N_PARAM('A') FROM SCHEMA.OAUSER.AG_C_DATA c WHERE "
+                                         "c.AG_PATH='P' AND c.PS_NAME='B1' AND '2024-03-01' <= c.TIME AND "
+                                         "c.TIME < '2024-03-02' ORDER BY c.TIME;");
+    EXPECT_NE(aliased.find("FROM AG_C_DATA WHERE PARAMETER IN ('A') AND AG_PATH='P' AND TIME>='2024-03-01 00:00:00' "
+                           "AND TIME<'2024-03-02 00:00:00' GROUP BY AG_PATH, TIME) vem_p1 ON "
+                           "vem_p1.vem_path=c.AG_PATH AND vem_p1.vem_time=c.TIME WHERE"),
+              std::string::npos)
+        << aliased;
+
+    // Reads that are no closed range of one path look each value up.
+    const char* const lookups[] = {
+        "SELECT TOP 1 TIME,N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1' AND "
+        "TIME<='2024-03-01 08:00:00' ORDER BY TIME DESC;",
+        "SELECT N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1' AND TIME=(SELECT MAX(DATE_VALUE) "
+        "FROM AG_D_DATA WHERE AG_PATH='P');",
+        "SELECT TIME,N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND TIME>'2024-03-01 08:00:00' AND "
+        "TIME<='2024-03-01 09:00:00' OR AG_PATH='Q';",
+        "SELECT TIME,N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH LIKE 'P%' AND TIME>'2024-03-01 08:00:00' AND "
+        "TIME<='2024-03-01 09:00:00';",
+        "SELECT * , N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND TIME>'2024-03-01 08:00:00' AND "
+        "TIME<='2024-03-01 09:00:00';",
+        "SELECT a.TIME,N_PARAM('T1') FROM AG_C_DATA a, AG_C_DATA b WHERE a.AG_PATH='P' AND "
+        "a.TIME>'2024-03-01 08:00:00' AND a.TIME<='2024-03-01 09:00:00';",
+        "SELECT N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND TIME>'2024-03-01 08:00:00' AND "
+        "TIME<='2024-03-01 09:00:00' GROUP BY TIME;",
+    };
+    for (const char* statement : lookups) {
+        SCOPED_TRACE(statement);
+        const std::string sql = Postgres(statement);
+        EXPECT_EQ(sql.find("vem_p"), std::string::npos);
+        EXPECT_NE(sql.find("(SELECT vem_f1.NUMBER_VALUE FROM AG_C_DATA vem_f1"), std::string::npos);
+    }
 }
 
 TEST(DialectTarget, BothTargetsRejectTheSameMistakes)

@@ -294,6 +294,36 @@ TEST_F(Read, TagsOfSeveralGroupsAndNodesFillTheirOwnColumns)
                                  "08:02:30' ORDER BY a.DATE_VALUE DESC;\n"));
 }
 
+// A key held by two rows is the server's cardinality error, but only for a
+// read whose rows meet it: the range before it still reads.
+TEST_F(Read, AValueStoredTwiceFailsOnlyTheReadsThatMeetIt)
+{
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('U', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('U', 'A', 'double', 'C', 'G'), ('U', 'B', 'double', 'C', 'G');
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES
+          ('U', 'A', '2024-03-01 08:00:00', 1), ('U', 'B', '2024-03-01 08:00:00', 10),
+          ('U', 'A', '2024-03-01 08:01:00', 2), ('U', 'B', '2024-03-01 08:01:00', 20),
+          ('U', 'A', '2024-03-01 08:02:00', 3), ('U', 'A', '2024-03-01 08:02:00', 3),
+          ('U', 'B', '2024-03-01 08:02:00', 30),
+          ('U', 'A', '2024-03-01 08:03:00', 4), ('U', 'B', '2024-03-01 08:03:00', 40);)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    const std::vector<tessel2_tag> tags = {HostTest::TagOf(scratch, "U", "A"), HostTest::TagOf(scratch, "U", "B")};
+    std::vector<tessel2_vector> rows(4, 0);
+    // Two points, 08:00 and 08:00:30, read the rows up to 08:01.
+    ASSERT_EQ(readHistoricalEx(scratch, tags.data(), 2, k0800, 30, 2, rows.data()), TESSEL2_OK);
+    EXPECT_THAT(TakeCells(rows[0]), ElementsAre(1.0f, 10.0f));
+    EXPECT_THAT(TakeCells(rows[1]), ElementsAre(1.0f, 10.0f));
+
+    rows.assign(4, 0);
+    EXPECT_EQ(readHistoricalEx(scratch, tags.data(), 2, k0800, 60, 4, rows.data()), TESSEL2_FAILED);
+    EXPECT_THAT(rows, ElementsAre(0u, 0u, 0u, 0u));
+    tessel2_vector row = 0;
+    EXPECT_EQ(readHistorical(scratch, tags.data(), 2, k0800 + 150, &row), TESSEL2_FAILED);
+    EXPECT_EQ(row, 0u);
+}
+
 TEST_F(Read, ArgumentsAreCheckedBeforeAnyStatement)
 {
     const tessel2_tag t1 = TagOf("P1", "T1");
