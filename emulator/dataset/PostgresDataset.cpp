@@ -227,7 +227,10 @@ void CopyTable(sqlite3* source, PGconn* connection, const std::string& table) {
         copy += (i ? ", " : "") + QuotedName(columns[i]);
     }
     select += " FROM \"" + table + "\"";
-    copy += ") FROM STDIN";
+    // The table was made in this transaction, so its rows can go in frozen
+    // and their pages marked visible to all at once: index-only scans then
+    // never visit the table, whatever VACUUM manages to mark afterwards.
+    copy += ") FROM STDIN WITH (FREEZE)";
     {
         PgResult started(PQexec(connection, copy.c_str()));
         if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN) {

@@ -2,6 +2,7 @@
 
 #include <boost/format.hpp>
 
+#include <mutex>
 #include <vector>
 
 #include "database/DatabaseError.h"
@@ -25,9 +26,19 @@ const char* const kRefusalPatterns[] = {
     "Rows of this connection are fetched one at a time.",
 };
 
+// unixODBC's driver manager copies the path of its settings into a static
+// buffer while it makes an environment, so hosts that open connections from
+// several threads make their environments one at a time.
+OdbcHandle NewEnvironment()
+{
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    return OdbcHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+}
+
 }  // namespace
 
-Database::Database() : environment_(SQL_HANDLE_ENV, SQL_NULL_HANDLE)
+Database::Database() : environment_(NewEnvironment())
 {
     CheckOdbc(SQLSetEnvAttr(environment_.Get(), SQL_ATTR_ODBC_VERSION,
                             reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_OV_ODBC3)), 0),

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "configuration/ConnectionText.h"
+
 namespace tessel_probe {
 
 namespace {
@@ -38,12 +40,7 @@ std::string AdapterDataFolder()
 
 bool CanNameLogFile(const std::string& connectionName)
 {
-    for (unsigned char c : connectionName) {
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
+    return tessel::IsValidConnectionText(connectionName);
 }
 
 std::string ConnectionLogPath(const std::string& connectionName)

@@ -12,8 +12,8 @@ namespace tessel_probe {
 // the variable is set and not empty, else /var/lib/Kovane/Tessel.
 std::string AdapterDataFolder();
 
-// False for a name the adapter refuses (a path separator or a control
-// character): it has no log of its own.
+// False for a name the adapter refuses as a connection name: it has no log
+// of its own.
 bool CanNameLogFile(const std::string& connectionName);
 std::string ConnectionLogPath(const std::string& connectionName);
 std::string DefaultLogPath();
