@@ -330,7 +330,7 @@ private:
             const std::string alias = "vem_f" + std::to_string(++functionCount_);
             std::string text;
             if (nParam && target_ == SqlTarget::PostgreSql && scope->table == "AG_C_DATA" && scope->rangeOfOnePath) {
-                text = PivotColumn(*scope, arg);
+                pivotCalls_.push_back({sig_[k], ScopeIndex(*scope), PivotParameter(*scope, arg)});
             } else if (nParam) {
                 std::string key;
                 if (scope->table == "AG_C_DATA") key = " AND " + alias + ".TIME=" + o + ".TIME";
@@ -365,46 +365,65 @@ private:
             replacement_[sig_[k]] = text;
             k += 3;
         }
+        // The pivot's text needs every parameter of its scope.
+        for (const PivotCall& call : pivotCalls_) replacement_[call.token] = PivotColumn(call.scope, call.parameter);
         for (size_t i = 0; i < scopes_.size(); ++i) {
-            if (!pivots_[i].empty()) after_[sig_[scopes_[i].fromItemEnd]] = PivotJoin(scopes_[i], i);
+            if (!pivots_[i].empty()) after_[sig_[scopes_[i].fromItemEnd]] = PivotJoin(i);
         }
     }
 
-    std::string PivotAlias(const Scope& scope) const {
-        return "vem_p" + std::to_string(&scope - scopes_.data() + 1);
+    size_t ScopeIndex(const Scope& scope) const { return static_cast<size_t>(&scope - scopes_.data()); }
+
+    // The pivot column of `arg` in the scope (numbered from 0).
+    size_t PivotParameter(const Scope& scope, const std::string& arg) {
+        std::vector<std::string>& parameters = pivots_[ScopeIndex(scope)];
+        const size_t at = static_cast<size_t>(std::find(parameters.begin(), parameters.end(), arg) - parameters.begin());
+        if (at == parameters.size()) parameters.push_back(arg);
+        return at;
     }
 
-    // N_PARAM(arg) of a pivoted scope: its column of the pivot row. A key
-    // held by more than one row fails with the server's own cardinality
-    // error (21000), raised by a sub-select that is run only then.
-    std::string PivotColumn(const Scope& scope, const std::string& arg) {
-        std::vector<std::string>& parameters = pivots_[static_cast<size_t>(&scope - scopes_.data())];
-        const size_t at = std::find(parameters.begin(), parameters.end(), arg) - parameters.begin();
-        if (at == parameters.size()) parameters.push_back(arg);
-        const std::string p = PivotAlias(scope), n = std::to_string(at + 1);
-        const std::string value = p + ".vem_n" + n;
-        return "(CASE WHEN " + p + ".vem_c" + n + ">1 THEN (SELECT " + value +
+    std::string PivotAlias(size_t scope) const { return "vem_p" + std::to_string(scope + 1); }
+
+    std::string PivotList(size_t scope) const {
+        std::string list;
+        for (const std::string& parameter : pivots_[scope]) list += (list.empty() ? "" : ",") + parameter;
+        return list;
+    }
+
+    // N_PARAM of a pivoted scope: its column of the pivot row. A key held by
+    // more than one row fails with the server's own cardinality error
+    // (21000), raised by a sub-select that is run only then. Whether a key
+    // is held twice is asked of the index only for pivot rows that hold more
+    // rows than values, which a NULL value also makes.
+    std::string PivotColumn(size_t scope, size_t parameter) const {
+        const std::string p = PivotAlias(scope);
+        const std::string value = p + ".vem_n" + std::to_string(parameter + 1);
+        const std::string heldTwice = "(SELECT count(*)<>count(DISTINCT vem_k.PARAMETER) FROM AG_C_DATA vem_k WHERE "
+                                      "vem_k.AG_PATH=" + p + ".vem_path AND vem_k.TIME=" + p +
+                                      ".vem_time AND vem_k.PARAMETER IN (" + PivotList(scope) + "))";
+        return "(CASE WHEN " + p + ".vem_unsure AND " + heldTwice + " THEN (SELECT " + value +
                " FROM (VALUES (1),(2)) vem_twice(n)) ELSE " + value + " END)";
     }
 
     // One pass over the path's rows in the time range, grouped by time,
-    // with a value and a count per parameter; joined to the scope's rows by
-    // path and time. The server reads each row of the range once, where one
-    // sub-select per parameter and row would look each value up on its own.
-    std::string PivotJoin(const Scope& scope, size_t index) const {
-        const std::vector<std::string>& parameters = pivots_[index];
-        std::string columns, list;
+    // with the value of each parameter, and whether the row holds more rows
+    // than values; joined to the scope's rows by path and time. The server
+    // reads each row of the range once, where one sub-select per parameter
+    // and row would look each value up on its own.
+    std::string PivotJoin(size_t scope) const {
+        const std::vector<std::string>& parameters = pivots_[scope];
+        std::string columns, values;
         for (size_t i = 0; i < parameters.size(); ++i) {
-            const std::string n = std::to_string(i + 1), filter = " FILTER (WHERE PARAMETER=" + parameters[i] + ")";
-            columns += ", max(NUMBER_VALUE)" + filter + " AS vem_n" + n + ", count(*)" + filter + " AS vem_c" + n;
-            list += (i ? "," : "") + parameters[i];
+            const std::string value = "max(NUMBER_VALUE) FILTER (WHERE PARAMETER=" + parameters[i] + ")";
+            columns += ", " + value + " AS vem_n" + std::to_string(i + 1);
+            values += (i ? "+(" : "(") + value + " IS NOT NULL)::int";
         }
-        std::string where = "PARAMETER IN (" + list + ")";
-        for (const std::string& term : scope.keyConjuncts) where += " AND " + term;
-        const std::string p = PivotAlias(scope), o = scope.qualifier;
-        return " LEFT JOIN (SELECT AG_PATH AS vem_path, TIME AS vem_time" + columns + " FROM AG_C_DATA WHERE " + where +
-               " GROUP BY AG_PATH, TIME) " + p + " ON " + p + ".vem_path=" + o + ".AG_PATH AND " + p + ".vem_time=" +
-               o + ".TIME";
+        std::string where = "PARAMETER IN (" + PivotList(scope) + ")";
+        for (const std::string& term : scopes_[scope].keyConjuncts) where += " AND " + term;
+        const std::string p = PivotAlias(scope), o = scopes_[scope].qualifier;
+        return " LEFT JOIN (SELECT AG_PATH AS vem_path, TIME AS vem_time" + columns + ", count(*)>" + values +
+               " AS vem_unsure FROM AG_C_DATA WHERE " + where + " GROUP BY AG_PATH, TIME) " + p + " ON " + p +
+               ".vem_path=" + o + ".AG_PATH AND " + p + ".vem_time=" + o + ".TIME";
     }
 
     std::string Original(size_t firstSig, size_t lastSig) const {
@@ -509,6 +528,12 @@ private:
     std::vector<bool> replaced_;
     std::vector<std::string> after_;                // text that follows a token
     std::vector<std::vector<std::string>> pivots_;  // per scope: the pivoted N_PARAM arguments
+    struct PivotCall {
+        size_t token;
+        size_t scope;
+        size_t parameter;
+    };
+    std::vector<PivotCall> pivotCalls_;
     int functionCount_ = 0;
     SqlTarget target_;
 };

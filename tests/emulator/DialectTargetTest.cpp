@@ -48,16 +48,22 @@ TEST(DialectTarget, PostgresQuotesTheOffsetColumnAndLeavesTheCardinalityCheckToT
 
 TEST(DialectTarget, PostgresAnswersTheNParamColumnsOfARangeReadFromOneGroupedPass)
 {
+    // Each N_PARAM column is the pivot row's value; a pivot row with more
+    // rows than values asks the index whether a key is held twice.
+    const auto column = [](const char* value) {
+        return std::string("(CASE WHEN vem_p1.vem_unsure AND (SELECT count(*)<>count(DISTINCT vem_k.PARAMETER) FROM "
+                           "AG_C_DATA vem_k WHERE vem_k.AG_PATH=vem_p1.vem_path AND vem_k.TIME=vem_p1.vem_time AND "
+                           "vem_k.PARAMETER IN ('T''1','T2')) THEN (SELECT ") +
+               value + " FROM (VALUES (1),(2)) vem_twice(n)) ELSE " + value + " END)";
+    };
     const std::string pivot =
-        "SELECT TIME,(CASE WHEN vem_p1.vem_c1>1 THEN (SELECT vem_p1.vem_n1 FROM (VALUES (1),(2)) vem_twice(n)) "
-        "ELSE vem_p1.vem_n1 END),(CASE WHEN vem_p1.vem_c2>1 THEN (SELECT vem_p1.vem_n2 FROM (VALUES (1),(2)) "
-        "vem_twice(n)) ELSE vem_p1.vem_n2 END),(CASE WHEN vem_p1.vem_c1>1 THEN (SELECT vem_p1.vem_n1 FROM (VALUES "
-        "(1),(2)) vem_twice(n)) ELSE vem_p1.vem_n1 END) FROM AG_C_DATA LEFT JOIN (SELECT AG_PATH AS vem_path, TIME "
-        "AS vem_time, max(NUMBER_VALUE) FILTER (WHERE PARAMETER='T''1') AS vem_n1, count(*) FILTER (WHERE "
-        "PARAMETER='T''1') AS vem_c1, max(NUMBER_VALUE) FILTER (WHERE PARAMETER='T2') AS vem_n2, count(*) FILTER "
-        "(WHERE PARAMETER='T2') AS vem_c2 FROM AG_C_DATA WHERE PARAMETER IN ('T''1','T2') AND AG_PATH='P' AND "
-        "TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' GROUP BY AG_PATH, TIME) vem_p1 ON "
-        "vem_p1.vem_path=AG_C_DATA.AG_PATH AND vem_p1.vem_time=AG_C_DATA.TIME WHERE AG_PATH='P' AND "
+        "SELECT TIME," + column("vem_p1.vem_n1") + "," + column("vem_p1.vem_n2") + "," + column("vem_p1.vem_n1") +
+        " FROM AG_C_DATA LEFT JOIN (SELECT AG_PATH AS vem_path, TIME AS vem_time, max(NUMBER_VALUE) FILTER (WHERE "
+        "PARAMETER='T''1') AS vem_n1, max(NUMBER_VALUE) FILTER (WHERE PARAMETER='T2') AS vem_n2, count(*)>(max("
+        "NUMBER_VALUE) FILTER (WHERE PARAMETER='T''1') IS NOT NULL)::int+(max(NUMBER_VALUE) FILTER (WHERE "
+        "PARAMETER='T2') IS NOT NULL)::int AS vem_unsure FROM AG_C_DATA WHERE PARAMETER IN ('T''1','T2') AND "
+        "AG_PATH='P' AND TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' GROUP BY AG_PATH, TIME) vem_p1 "
+        "ON vem_p1.vem_path=AG_C_DATA.AG_PATH AND vem_p1.vem_time=AG_C_DATA.TIME WHERE AG_PATH='P' AND "
         "PARAMETER='T2' AND TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' ORDER BY TIME ASC;";
     EXPECT_EQ(Postgres("SELECT TIME,N_PARAM('T''1'),N_PARAM('T2'),N_PARAM('T''1') FROM AG_C_DATA WHERE AG_PATH='P' "
                        "AND PARAMETER='T2' AND TIME<='2024-03-01 08:04:00' AND TIME>'2024-03-01 08:00:00' ORDER BY "
