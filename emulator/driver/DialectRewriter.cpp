@@ -264,7 +264,9 @@ private:
             next = at + 1;
             return &Sig(at);
         };
-        auto literal = [&](size_t at) { return at < b && (Sig(at).kind == TokenKind::String || Sig(at).kind == TokenKind::Number); };
+        auto literal = [&](size_t at) {
+            return at < b && (Sig(at).kind == TokenKind::String || Sig(at).kind == TokenKind::Number);
+        };
         size_t next = 0;
         const Token* name = nullptr;
         std::string op;
@@ -377,7 +379,8 @@ private:
     // The pivot column of `arg` in the scope (numbered from 0).
     size_t PivotParameter(const Scope& scope, const std::string& arg) {
         std::vector<std::string>& parameters = pivots_[ScopeIndex(scope)];
-        const size_t at = static_cast<size_t>(std::find(parameters.begin(), parameters.end(), arg) - parameters.begin());
+        const auto found = std::find(parameters.begin(), parameters.end(), arg);
+        const size_t at = static_cast<size_t>(found - parameters.begin());
         if (at == parameters.size()) parameters.push_back(arg);
         return at;
     }
