@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "database/RecordSet.h"
-#include "database/Utf16Text.h"
+#include "platform/Utf16Text.h"
 #include "common/ValueVector.h"
 #include "logging/Logger.h"
 

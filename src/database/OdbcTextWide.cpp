@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/Utf16Text.h"
+#include "platform/Utf16Text.h"
 
 namespace tessel {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "database/Utf16Text.h"
+#include "platform/Utf16Text.h"
 
 namespace {
 
@@ -55,6 +55,9 @@ TEST(Utf16Text, InvalidSequencesAreDropped)
     }
     // Unpaired surrogates, high or low, alone or in the wrong order.
     EXPECT_EQ(Utf16ToUtf8(u"a\xD800" "b\xDC00" "c\xDE00\xD83D"), "abc");
+    // File names from Win32 keep a mark where each one stood; pairs stay whole.
+    EXPECT_EQ(Utf16ToUtf8(u"a\xD800" "b\xDC00" "c\xDE00\xD83D\xD83D\xDE00", tessel::UnpairedSurrogate::Replace),
+              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80");
 }
 
 }  // namespace

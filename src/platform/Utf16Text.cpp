@@ -1,4 +1,4 @@
-#include "database/Utf16Text.h"
+#include "platform/Utf16Text.h"
 
 namespace tessel {
 
@@ -100,7 +100,7 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text)
+std::string Utf16ToUtf8(std::u16string_view text, UnpairedSurrogate unpaired)
 {
     std::string out;
     out.reserve(text.size());
@@ -111,6 +111,8 @@ std::string Utf16ToUtf8(std::u16string_view text)
             ++i;
         } else if (!IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {
             AppendUtf8(out, unit);
+        } else if (unpaired == UnpairedSurrogate::Replace) {
+            AppendUtf8(out, 0xFFFD);
         }
     }
     return out;
