@@ -1,11 +1,13 @@
 #include "logging/LogFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <type_traits>
 
 #include "logging/Logger.h"
 #include "platform/Clock.h"
@@ -88,6 +90,26 @@ std::string_view TimestampText(const platform::WallClockTime& now)
     last.text[last.millisecondsAt + 1] = static_cast<char>('0' + milliseconds / 10 % 10);
     last.text[last.millisecondsAt + 2] = static_cast<char>('0' + milliseconds % 10);
     return std::string_view(last.text, last.length);
+}
+
+// The calling thread's id as decimal text, made once per thread. Kept in
+// plain storage: a thread-local object with a destructor is unsafe where
+// thread-local storage is emulated (MinGW), which may free the storage
+// before such destructors run, so that they free whatever lies there then.
+struct ThreadIdText {
+    char text[24];
+    std::size_t length = 0;
+};
+static_assert(std::is_trivially_destructible_v<ThreadIdText> && std::is_trivially_destructible_v<SecondText>);
+
+std::string_view CurrentThreadIdText()
+{
+    thread_local ThreadIdText id;
+    if (id.length == 0) {
+        const std::to_chars_result end = std::to_chars(id.text, id.text + sizeof id.text, platform::CurrentThreadId());
+        id.length = static_cast<std::size_t>(end.ptr - id.text);
+    }
+    return std::string_view(id.text, id.length);
 }
 
 // Appends `size` bytes at `at` and returns the place after them.
@@ -175,7 +197,7 @@ void LogFile::AppendLogEntry(std::int32_t level, const char* message)
     if (!OpenLogFile(now.seconds, rotated)) {
         return;
     }
-    thread_local const std::string threadId = std::to_string(platform::CurrentThreadId());
+    const std::string_view threadId = CurrentThreadIdText();
     const std::string_view timestamp = TimestampText(now);
     const char* levelName = LogLevelName(level);
     const std::size_t levelLength = std::strlen(levelName);

@@ -331,6 +331,65 @@ TEST_F(LoggerTest, ConcurrentEntriesAreNeverTorn)
     }
 }
 
+
+// Hosts log from threads that end soon after, while other threads go on
+// allocating. Whatever the logger keeps per thread must be let go cleanly at
+// thread exit: a thread-local string destroyed after its storage was freed
+// (as MinGW's emulated thread-local storage can order it) frees whatever
+// another thread has put there since, and corrupts the heap of the process.
+TEST_F(LoggerTest, ThreadsThatLogAndEndLeaveTheProcessWhole)
+{
+    constexpr int kWaves = 200;
+    constexpr int kThreadsPerWave = 8;
+    Logger logger("Verdanta_Brief", tessel::kLogFileSizeLimit, 4);
+
+    // Small blocks taken, filled and checked all the time, so that memory a
+    // thread lets go is soon someone else's.
+    std::atomic<bool> done{false};
+    std::atomic<long> damaged{0};
+    std::thread churn([&] {
+        while (!done.load()) {
+            std::vector<std::string> blocks;
+            for (std::size_t size = 16; size < 48; ++size) {
+                blocks.emplace_back(size, static_cast<char>('A' + size % 26));
+            }
+            for (const std::string& block : blocks) {
+                if (block.find_first_not_of(block.front()) != std::string::npos) {
+                    damaged.fetch_add(1);
+                }
+            }
+        }
+    });
+    for (int wave = 0; wave < kWaves; ++wave) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreadsPerWave; ++t) {
+            threads.emplace_back([&logger, wave, t] {
+                logger.Log(4, "wave " + std::to_string(wave) + " thread " + std::to_string(t));
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    done.store(true);
+    churn.join();
+    EXPECT_EQ(damaged.load(), 0);
+
+    std::vector<std::string> messages;
+    for (const Entry& entry : ParseEntries(ReadFile(LogPath("Verdanta_Brief")))) {
+        messages.push_back(entry.message);
+    }
+    std::vector<std::string> expected;
+    for (int wave = 0; wave < kWaves; ++wave) {
+        for (int t = 0; t < kThreadsPerWave; ++t) {
+            expected.push_back("wave " + std::to_string(wave) + " thread " + std::to_string(t));
+        }
+    }
+    std::sort(messages.begin(), messages.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(messages, expected);
+}
+
 // Two writers of one file, each under its own lock, could both find it over
 // the limit: the second rotation then deleted the backup that the first had
 // just made. Each round starts with a file one byte over the limit and lets
