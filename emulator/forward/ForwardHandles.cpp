@@ -1,5 +1,6 @@
 #include "ForwardHandles.h"
 
+#include <iterator>
 #include <vector>
 
 namespace verdanta_forward {
@@ -22,9 +23,10 @@ ForwardConnection::~ForwardConnection() {
 SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
     if (connected_) throw OdbcError("08002", "Connection name in use");
     BackendSettings settings = BackendSettings::FromConnectionString(connectionString);
-    const RealDriver& real = RealDriver::Load(settings.driverPath);
-    if (real_ && real_ != &real) throw OdbcError("HY000", "General error: the connection was made with another driver");
-    real_ = &real;
+    std::shared_ptr<const RealDriver> loaded = RealDriver::Load(settings.driverPath);
+    if (real_ && real_ != loaded) throw OdbcError("HY000", "General error: the connection was made with another driver");
+    real_ = std::move(loaded);
+    const RealDriver& real = *real_;
     if (!realEnv_) {
         if (!Succeeded(real.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &realEnv_))) {
             realEnv_ = SQL_NULL_HENV;
@@ -157,6 +159,21 @@ SQLRETURN ForwardStatement::Prepare(const std::string& text) {
 HandleRegistry& HandleRegistry::Instance() {
     static HandleRegistry registry;
     return registry;
+}
+
+HandleRegistry::~HandleRegistry() {
+    // Handles a host left open at its exit go in the order they depend on
+    // each other: statements, then connections (each with its real
+    // handles), then environments.
+    const auto rank = [](const ForwardObject* object) {
+        if (dynamic_cast<const ForwardStatement*>(object)) return 0;
+        return dynamic_cast<const ForwardConnection*>(object) ? 1 : 2;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        for (auto it = objects_.begin(); it != objects_.end();) {
+            it = rank(it->second.get()) == pass ? objects_.erase(it) : std::next(it);
+        }
+    }
 }
 
 SQLHANDLE HandleRegistry::Adopt(std::unique_ptr<ForwardObject> object) {

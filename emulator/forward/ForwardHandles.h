@@ -87,13 +87,13 @@ public:
     std::unique_ptr<StatementRecorder> NewRecorder(SQLHSTMT realStatement) const;
 
     SQLHANDLE RealHandle() const override { return realDbc_; }
-    const RealDriver* Real() const override { return real_; }
+    const RealDriver* Real() const override { return real_.get(); }
 
 private:
     const ForwardEnvironment& environment_;
     std::shared_ptr<RecordingFile> recording_;
     std::int64_t recordingSession_ = 0;
-    const RealDriver* real_ = nullptr;
+    std::shared_ptr<const RealDriver> real_;
     SQLHENV realEnv_ = SQL_NULL_HENV;
     SQLHDBC realDbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
@@ -133,6 +133,11 @@ private:
 class HandleRegistry {
 public:
     static HandleRegistry& Instance();
+
+    HandleRegistry() = default;
+    ~HandleRegistry();
+    HandleRegistry(const HandleRegistry&) = delete;
+    HandleRegistry& operator=(const HandleRegistry&) = delete;
 
     template <class T>
     T* Find(SQLHANDLE handle) {

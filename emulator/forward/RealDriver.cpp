@@ -33,13 +33,13 @@ RealDriver::~RealDriver() {
     if (library_) dlclose(library_);
 }
 
-const RealDriver& RealDriver::Load(const std::string& path) {
+std::shared_ptr<const RealDriver> RealDriver::Load(const std::string& path) {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<RealDriver>> loaded;
+    static std::map<std::string, std::shared_ptr<const RealDriver>> loaded;
     std::lock_guard<std::mutex> lock(mutex);
     auto& slot = loaded[path];
-    if (!slot) slot = std::make_unique<RealDriver>(path);
-    return *slot;
+    if (!slot) slot = std::make_shared<const RealDriver>(path);
+    return slot;
 }
 
 }  // namespace verdanta_forward

@@ -22,8 +22,10 @@ namespace verdanta_forward {
 class RealDriver {
 public:
     // Raises OdbcError IM003 when the library cannot be loaded or lacks an
-    // entry point.
-    static const RealDriver& Load(const std::string& path);
+    // entry point. Each connection holds its driver: a host that ends with
+    // connections open has them closed after the list of loaded drivers is
+    // gone.
+    static std::shared_ptr<const RealDriver> Load(const std::string& path);
 
     explicit RealDriver(const std::string& path);
     ~RealDriver();

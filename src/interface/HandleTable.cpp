@@ -26,6 +26,20 @@ HandleTable& HandleTable::Instance()
     return table;
 }
 
+HandleTable::~HandleTable()
+{
+    // Objects a host left open are let go of one at a time, each after the
+    // lock is released: a connection's destructor retires its node and tag
+    // handles through Remove, which must still find the table whole.
+    for (std::uint32_t index = 0; index < states_.size(); ++index) {
+        std::shared_ptr<void> released;
+        std::lock_guard<std::mutex> guard(lock_);
+        if (states_[index].kind != HandleKind::Free) {
+            released = ReleaseSlot(index);
+        }
+    }
+}
+
 std::uint32_t HandleTable::TakeSlot()
 {
     // A freed slot is used again only when enough others wait behind it, or
@@ -41,7 +55,7 @@ std::uint32_t HandleTable::TakeSlot()
     }
     states_.emplace_back();
     try {
-        owned_.emplace_back();
+        objects_.emplace_back();
     } catch (...) {
         states_.pop_back();
         throw;
@@ -49,21 +63,56 @@ std::uint32_t HandleTable::TakeSlot()
     return static_cast<std::uint32_t>(states_.size() - 1);
 }
 
+std::uint16_t HandleTable::OwnerOf(const std::shared_ptr<void>& borrowed)
+{
+    const auto found = ownerNumbers_.find(borrowed);
+    if (found != ownerNumbers_.end()) {
+        return found->second;
+    }
+    if (freedOwners_.empty()) {
+        if (owners_.size() >= kMaxOwners) {
+            throw HandleTableFull();
+        }
+        // Every number may wait among the freed ones at once: room for that
+        // is made here, so that freeing a number never fails.
+        if (freedOwners_.capacity() <= owners_.size()) {
+            freedOwners_.reserve(std::max<std::size_t>(16, 2 * owners_.size()));
+        }
+        owners_.emplace_back();
+        freedOwners_.push_back(static_cast<std::uint16_t>(owners_.size()));
+    }
+    const std::uint16_t number = freedOwners_.back();
+    ownerNumbers_.emplace(borrowed, number);
+    freedOwners_.pop_back();
+    owners_[number - 1].object = borrowed;
+    return number;
+}
+
 std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    const std::uint32_t index = TakeSlot();
-    if (borrowed) {
-        try {
-            borrowed_.emplace(index, borrowed);
-        } catch (...) {
-            // The slot was never handed out: it waits for reuse as it is.
-            freed_.push_front(index);
-            throw;
+    const std::uint16_t owner = borrowed ? OwnerOf(borrowed) : kNoOwner;
+    std::uint32_t index = 0;
+    try {
+        index = TakeSlot();
+    } catch (...) {
+        if (owner != kNoOwner && owners_[owner - 1].borrowed == 0) {
+            ownerNumbers_.erase(borrowed);
+            owners_[owner - 1].object.reset();
+            freedOwners_.push_back(owner);
         }
+        throw;
     }
-    owned_[index] = std::move(owned);
+    if (owner != kNoOwner) {
+        // The slot points at the object and owns nothing: the owner's
+        // lifetime is observed through owners_.
+        objects_[index] = std::shared_ptr<void>(std::shared_ptr<void>(), borrowed.get());
+        ++owners_[owner - 1].borrowed;
+    } else {
+        objects_[index] = std::move(owned);
+    }
     states_[index].kind = kind;
+    states_[index].owner = owner;
     ++live_;
     return MakeHandle(index, states_[index].generation);
 }
@@ -89,11 +138,35 @@ std::shared_ptr<void> HandleTable::FindObject(HandleKind kind, std::uint32_t han
     if (index == kNoSlot) {
         return nullptr;
     }
-    if (owned_[index]) {
-        return owned_[index];
+    const std::uint16_t owner = states_[index].owner;
+    if (owner == kNoOwner) {
+        return objects_[index];
     }
-    const auto found = borrowed_.find(index);
-    return found != borrowed_.end() ? found->second.lock() : nullptr;
+    std::shared_ptr<void> alive = owners_[owner - 1].object.lock();
+    return alive ? std::shared_ptr<void>(alive, objects_[index].get()) : nullptr;
+}
+
+std::shared_ptr<void> HandleTable::ReleaseSlot(std::uint32_t index) noexcept
+{
+    SlotState& state = states_[index];
+    if (state.owner != kNoOwner) {
+        Owner& owner = owners_[state.owner - 1];
+        if (--owner.borrowed == 0) {
+            ownerNumbers_.erase(owner.object);
+            owner.object.reset();
+            freedOwners_.push_back(state.owner);
+        }
+        state.owner = kNoOwner;
+    }
+    state.kind = HandleKind::Free;
+    state.generation = NextGeneration(state.generation);
+    --live_;
+    // A failed push only loses the slot for reuse; the handle is retired.
+    try {
+        freed_.push_back(index);
+    } catch (...) {
+    }
+    return std::move(objects_[index]);
 }
 
 bool HandleTable::Remove(HandleKind kind, std::uint32_t handle)
@@ -106,16 +179,7 @@ bool HandleTable::Remove(HandleKind kind, std::uint32_t handle)
     if (index == kNoSlot) {
         return false;
     }
-    released = std::move(owned_[index]);
-    borrowed_.erase(index);
-    states_[index].kind = HandleKind::Free;
-    states_[index].generation = NextGeneration(states_[index].generation);
-    --live_;
-    // A failed push only loses the slot for reuse; the handle is retired.
-    try {
-        freed_.push_back(index);
-    } catch (...) {
-    }
+    released = ReleaseSlot(index);
     return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
 namespace tessel {
@@ -13,7 +13,8 @@ namespace tessel {
 // The kinds of object that cross the interface as handles.
 enum class HandleKind : std::uint8_t { Free = 0, Connection, Node, Tag, String, Vector };
 
-// Raised when every slot of the table is in use.
+// Raised when every slot of the table is in use, or when as many owners of
+// borrowed objects as the table can tell apart are open.
 class HandleTableFull : public std::runtime_error {
 public:
     HandleTableFull() : std::runtime_error("The handle table is full.") {}
@@ -34,13 +35,24 @@ public:
 // inside an owner (its connection) that the table only observes, so a lookup
 // keeps that owner alive and finds nothing once the owner is gone.
 // One mutex guards the slots; no object is ever destroyed under it.
+//
+// A host may end, or unload the library, with objects still open. The table
+// then destroys them while it is still whole: their destructors retire
+// handles of their own through it.
 class HandleTable {
 public:
     static constexpr std::uint32_t kIndexBits = 24;
     static constexpr std::uint32_t kMaxHandles = (1u << kIndexBits) - 1;
     static constexpr std::size_t kQuarantine = 65536;
+    // Owners of borrowed objects (open connections) the table tells apart.
+    static constexpr std::uint32_t kMaxOwners = 0xFFFF;
 
     static HandleTable& Instance();
+
+    HandleTable() = default;
+    ~HandleTable();
+    HandleTable(const HandleTable&) = delete;
+    HandleTable& operator=(const HandleTable&) = delete;
 
     // Hands out a handle for an object the table takes over. Throws
     // HandleTableFull; the table then holds nothing of it.
@@ -51,7 +63,8 @@ public:
     }
 
     // Hands out a handle for an object that lives inside `owner` (an aliasing
-    // pointer: the object's address with the owner's lifetime). Throws
+    // pointer: the object's address with the owner's lifetime). The table
+    // observes each owner once, however many of its objects it names. Throws
     // HandleTableFull.
     template <class T>
     std::uint32_t AddBorrowed(HandleKind kind, const std::shared_ptr<T>& object)
@@ -80,13 +93,23 @@ public:
     std::uint32_t Capacity() const;
 
 private:
-    // Kept small: a host may hold millions of vector handles. A slot is its
-    // owned object (owned_) and its kind and generation (states_), in two
-    // arrays so that no padding rounds a slot up. Borrowed objects (a few per
-    // node) are observed through borrowed_ instead.
+    // Kept small: a host may hold millions of vector handles, and a large
+    // site hundreds of thousands of tag handles. A slot is its object
+    // (objects_) and its kind, generation and owner (states_), in two arrays
+    // so that no padding rounds a slot up. An owned slot's pointer owns its
+    // object; a borrowed slot's pointer owns nothing and the slot names the
+    // owner that the object lives in, observed once in owners_.
+    static constexpr std::uint16_t kNoOwner = 0;
     struct SlotState {
         HandleKind kind = HandleKind::Free;
         std::uint8_t generation = 1;
+        std::uint16_t owner = kNoOwner;
+    };
+    static_assert(sizeof(SlotState) == 4, "a slot's state stays four bytes");
+
+    struct Owner {
+        std::weak_ptr<void> object;
+        std::uint32_t borrowed = 0;  // live slots that name it
     };
 
     std::uint32_t Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed);
@@ -95,12 +118,20 @@ private:
     std::uint32_t SlotOf(HandleKind kind, std::uint32_t handle) const;
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     std::uint32_t TakeSlot();
+    // The owner number of a borrowed object's owner, observing it on first
+    // use. Throws HandleTableFull.
+    std::uint16_t OwnerOf(const std::shared_ptr<void>& borrowed);
+    // Frees a live slot and hands back what it owned, for the caller to let
+    // go of once the lock is released.
+    std::shared_ptr<void> ReleaseSlot(std::uint32_t index) noexcept;
 
     mutable std::mutex lock_;
-    std::vector<std::shared_ptr<void>> owned_;
+    std::vector<std::shared_ptr<void>> objects_;
     std::vector<SlotState> states_;
     std::deque<std::uint32_t> freed_;
-    std::unordered_map<std::uint32_t, std::weak_ptr<void>> borrowed_;
+    std::vector<Owner> owners_;  // owner number n at n - 1
+    std::vector<std::uint16_t> freedOwners_;
+    std::map<std::weak_ptr<void>, std::uint16_t, std::owner_less<>> ownerNumbers_;
     std::size_t live_ = 0;
     std::uint32_t capacity_ = kMaxHandles;
 };

@@ -13,6 +13,7 @@ HostConnection::HostConnection(std::unique_ptr<Connection> connection) : connect
 {
     // Sized once, so the addresses registered later never move.
     nodes_.resize(connection_->NodeCount());
+    nodeHandles_.reserve(nodes_.size());
 }
 
 HostConnection::~HostConnection()
@@ -22,38 +23,47 @@ HostConnection::~HostConnection()
 
 void HostConnection::RegisterTree(const std::shared_ptr<HostConnection>& self)
 {
+    HandleTable& table = HandleTable::Instance();
+    // Each list is sized before its handles are taken, so that no handle is
+    // registered without being recorded for retirement.
+    std::uint32_t pendingNode = 0;
     try {
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
             HostNode& hostNode = nodes_[i];
             hostNode.node = &connection_->NodeAt(i);
-            Register(HandleKind::Node, self, &hostNode, nodeHandles_);
-            for (std::size_t t = 0; t < hostNode.node->TagCount(); ++t) {
-                Register(HandleKind::Tag, self, &hostNode.node->TagAt(t), hostNode.tagHandles);
+            pendingNode = table.AddBorrowed(HandleKind::Node, std::shared_ptr<HostNode>(self, &hostNode));
+            const std::size_t tagCount = hostNode.node->TagCount();
+            hostNode.tagHandles.reserve(tagCount);
+            for (std::size_t t = 0; t < tagCount; ++t) {
+                Tag* tag = &hostNode.node->TagAt(t);
+                hostNode.tagHandles.push_back(table.AddBorrowed(HandleKind::Tag, std::shared_ptr<Tag>(self, tag)));
             }
+            nodeHandles_.push_back(pendingNode);
+            pendingNode = 0;
         }
     } catch (...) {
+        if (pendingNode != 0) {
+            table.Remove(HandleKind::Node, pendingNode);
+        }
         RetireHandles();
         throw;
     }
 }
 
-template <class T>
-void HostConnection::Register(HandleKind kind, const std::shared_ptr<HostConnection>& self, T* object,
-                              std::vector<std::uint32_t>& handles)
-{
-    registered_.reserve(registered_.size() + 1);
-    handles.reserve(handles.size() + 1);
-    const std::uint32_t handle = HandleTable::Instance().AddBorrowed(kind, std::shared_ptr<T>(self, object));
-    registered_.emplace_back(kind, handle);
-    handles.push_back(handle);
-}
-
 void HostConnection::RetireHandles() noexcept
 {
-    for (const auto& [kind, handle] : registered_) {
-        HandleTable::Instance().Remove(kind, handle);
+    if (retired_.exchange(true)) {
+        return;
     }
-    registered_.clear();
+    HandleTable& table = HandleTable::Instance();
+    for (const std::uint32_t node : nodeHandles_) {
+        table.Remove(HandleKind::Node, node);
+    }
+    for (const HostNode& hostNode : nodes_) {
+        for (const std::uint32_t tag : hostNode.tagHandles) {
+            table.Remove(HandleKind::Tag, tag);
+        }
+    }
 }
 
 }  // namespace tessel

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "interface/HandleTable.h"
@@ -43,14 +43,13 @@ public:
 
 private:
     void RegisterTree(const std::shared_ptr<HostConnection>& self);
-    template <class T>
-    void Register(HandleKind kind, const std::shared_ptr<HostConnection>& self, T* object,
-                  std::vector<std::uint32_t>& handles);
 
     std::unique_ptr<Connection> connection_;
     std::vector<HostNode> nodes_;
+    // The handles registered so far; a node's handle is here only once its
+    // tags' handles are in its HostNode.
     std::vector<std::uint32_t> nodeHandles_;
-    std::vector<std::pair<HandleKind, std::uint32_t>> registered_;
+    std::atomic<bool> retired_{false};
 };
 
 inline std::shared_ptr<HostConnection> FindConnection(std::uint32_t handle)

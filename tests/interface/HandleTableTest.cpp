@@ -88,6 +88,75 @@ TEST(HandleTable, AnObjectFoundByOneCallOutlivesTheRemovalOfItsHandle)
     EXPECT_EQ(destroyed, 1);
 }
 
+// An owned object that, like a connection, retires handles of its own
+// table when it is destroyed.
+struct RetiresOnDestruction {
+    RetiresOnDestruction(HandleTable& table, std::vector<std::uint32_t> handles, int& destroyed)
+        : table_(table), handles_(std::move(handles)), destroyed_(destroyed)
+    {
+    }
+    ~RetiresOnDestruction()
+    {
+        for (std::uint32_t handle : handles_) {
+            retired_ += table_.Remove(HandleKind::Tag, handle) ? 1 : 0;
+        }
+        ++destroyed_;
+    }
+    HandleTable& table_;
+    std::vector<std::uint32_t> handles_;
+    int& destroyed_;
+    int retired_ = 0;
+};
+
+TEST(HandleTable, ObjectsLeftInATableAreDestroyedWhileItIsWhole)
+{
+    // A host that ends with connections open: the table goes with the
+    // library and takes its objects along, whose destructors still call it.
+    int destroyed = 0;
+    {
+        HandleTable table;
+        auto owner = std::make_shared<std::vector<int>>(2000);
+        std::vector<std::uint32_t> borrowed;
+        for (int& object : *owner) {
+            borrowed.push_back(table.AddBorrowed(HandleKind::Tag, std::shared_ptr<int>(owner, &object)));
+        }
+        for (int i = 0; i < 3; ++i) {
+            table.AddOwned(HandleKind::Connection, std::make_shared<RetiresOnDestruction>(table, borrowed, destroyed));
+        }
+        table.AddOwned(HandleKind::Vector, std::make_shared<Counted>(destroyed));
+    }
+    EXPECT_EQ(destroyed, 4);
+}
+
+TEST(HandleTable, OwnersAreCountedAndTheirNumbersUsedAgain)
+{
+    HandleTable table;
+    std::vector<std::shared_ptr<int>> owners;
+    std::vector<std::uint32_t> handles;
+    for (std::uint32_t i = 0; i < HandleTable::kMaxOwners; ++i) {
+        owners.push_back(std::make_shared<int>(static_cast<int>(i)));
+        handles.push_back(table.AddBorrowed(HandleKind::Tag, owners.back()));
+    }
+    // Every owner's handles find its own object; one owner more is refused
+    // with the table's full error, and leaves nothing behind.
+    EXPECT_EQ(*table.Find<int>(HandleKind::Tag, handles[12345]), 12345);
+    const std::size_t live = table.Count();
+    auto oneMore = std::make_shared<int>(-1);
+    EXPECT_THROW(table.AddBorrowed(HandleKind::Tag, oneMore), tessel::HandleTableFull);
+    EXPECT_EQ(table.Count(), live);
+    // A second object of a known owner needs no new number; an owner whose
+    // last handle is retired gives its number up.
+    const std::uint32_t second = table.AddBorrowed(HandleKind::Tag, owners[7]);
+    EXPECT_EQ(table.Find<int>(HandleKind::Tag, second), owners[7]);
+    ASSERT_TRUE(table.Remove(HandleKind::Tag, handles[7]));
+    EXPECT_THROW(table.AddBorrowed(HandleKind::Tag, oneMore), tessel::HandleTableFull);
+    ASSERT_TRUE(table.Remove(HandleKind::Tag, second));
+    const std::uint32_t added = table.AddBorrowed(HandleKind::Tag, oneMore);
+    EXPECT_EQ(*table.Find<int>(HandleKind::Tag, added), -1);
+    // The number's earlier owner is not confused with the new one.
+    EXPECT_EQ(table.Find<int>(HandleKind::Tag, handles[7]), nullptr);
+}
+
 TEST(HandleTable, AFreedSlotWaitsBehindTheQuarantine)
 {
     // A freed slot is used again only after kQuarantine further frees, and
