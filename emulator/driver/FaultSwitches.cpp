@@ -12,7 +12,27 @@ std::string ColumnText(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
+std::int64_t FaultSwitches::DataVersion() {
+    if (!dataVersion_) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return -1;
+        }
+        dataVersion_.reset(raw);
+    }
+    const std::int64_t version =
+        sqlite3_step(dataVersion_.get()) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_.get(), 0) : -1;
+    sqlite3_reset(dataVersion_.get());
+    return version;
+}
+
 void FaultSwitches::Refresh() {
+    // Reading the table for every statement and attribute would cost a
+    // statement of its own each time; the switches read last still stand
+    // when nothing was committed since.
+    const std::int64_t version = DataVersion();
+    if (version >= 0 && version == seenVersion_ && sqlite3_total_changes64(db_) == seenChanges_) return;
     faults_.clear();
     sqlite3_stmt* raw = nullptr;
     // A database without the control table simply has no faults.
@@ -33,6 +53,7 @@ void FaultSwitches::Refresh() {
         sqlite3_finalize(raw);
     }
     seenChanges_ = sqlite3_total_changes64(db_);
+    seenVersion_ = version;
 }
 
 void FaultSwitches::RefreshIfChanged() {

@@ -38,6 +38,8 @@
 
 #include <sqlite3.h>
 
+#include "../sqlite/SqliteDatabase.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,7 +60,8 @@ class FaultSwitches {
 public:
     explicit FaultSwitches(sqlite3* db) : db_(db) {}
 
-    // Re-reads the table (once per statement execution).
+    // Re-reads the table (once per statement execution) when this or another
+    // connection changed the database since the last read.
     void Refresh();
     // Re-reads only when this connection changed the database since the last
     // read; other connections cannot commit while a result is being read.
@@ -70,9 +73,15 @@ public:
     std::optional<Fault> PeekNamed(const char* kind, const std::string& name) const;
 
 private:
+    // The database's data version: it moves when another connection
+    // commits, where this connection's own changes show in its change count.
+    std::int64_t DataVersion();
+
     sqlite3* db_;
     std::vector<Fault> faults_;
     std::int64_t seenChanges_ = -1;
+    std::int64_t seenVersion_ = -1;
+    SqliteStatement dataVersion_;
 };
 
 }  // namespace verdanta_emulator
