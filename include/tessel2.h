@@ -58,8 +58,16 @@
  *    rule above. Closing A while such a call runs lets it finish; afterwards
  *    A's tag handles are refused.
  *  - The adapter holds at most TESSEL2_MAX_HANDLES handles at a time (of all
- *    kinds together). A function that would need another handle when the
- *    table is full returns TESSEL2_FAILED and stores nothing.
+ *    kinds together), and the nodes of at most 65,535 open connections. A
+ *    function that would need another handle when the table is full, or
+ *    tessel2_connectionOpen of a data source with nodes while that many
+ *    connections with nodes are open, returns TESSEL2_FAILED and stores
+ *    nothing.
+ *  - A host may end, or unload the library (dlclose, FreeLibrary), with
+ *    connections, strings and vectors still open: the library's unload
+ *    closes those connections (disconnecting from their data sources) and
+ *    frees everything it still holds. No call may still be running in the
+ *    library on another thread then.
  */
 #ifndef TESSEL2_H
 #define TESSEL2_H
