@@ -62,11 +62,16 @@ void AdapterCrowd(benchmark::State& state, int connections)
 void RegisterConnectionCrowd(ScaleRun& run)
 {
     const int connections = run.Options().connections;
-    benchmark::RegisterBenchmark(("Crowd/Adapter/connections:" + std::to_string(connections)).c_str(), AdapterCrowd,
-                                 connections)
+    const std::string name = "Crowd/Adapter/connections:" + std::to_string(connections);
+    benchmark::RegisterBenchmark(name.c_str(), AdapterCrowd, connections)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
+    for (const char* counter : {"opened", "reads_complete", "open_s", "read_s", "fds_per_connection",
+                                "heap_KiB_per_connection", "rss_KiB_per_connection", "browse_handles_per_connection",
+                                "fds_left_after_close", "heap_KiB_left_after_close"}) {
+        run.Plan().counters.push_back({"Crowd/Adapter", counter, {{connections, name}}});
+    }
 }
 
 Measures MeasureConnectionCrowd(const std::string& source, int connections)

@@ -131,10 +131,12 @@ void RegisterHostThreads(ScaleRun& run)
         benchmark::RegisterBenchmark(("Threads/Adapter" + suffix).c_str(), AdapterThreads, std::ref(run), count)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
+            ->MeasureProcessCPUTime()
             ->Iterations(1);
         benchmark::RegisterBenchmark(("Threads/BareLoop" + suffix).c_str(), BareThreads, std::ref(run), count)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
+            ->MeasureProcessCPUTime()
             ->Iterations(1);
         run.Plan().ratios.emplace_back("Threads/Adapter" + suffix, "Threads/BareLoop" + suffix);
         adapter.points.emplace_back(count, "Threads/Adapter" + suffix);

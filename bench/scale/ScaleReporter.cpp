@@ -79,13 +79,13 @@ void ScaleReporter::PrintCounters() const
                 continue;
             }
             if (!header) {
-                std::printf("\n%-34s %-22s %10s %16s %10s\n", "figure", "counter", "size", "value", "x first");
+                std::printf("\n%-34s %-30s %10s %16s %10s\n", "figure", "counter", "size", "value", "x first");
                 header = true;
             }
             if (first == 0) {
                 first = counter->second;
             }
-            std::printf("%-34s %-22s %10.0f %16.1f %10.2f\n", series.label.c_str(), series.counter.c_str(), size,
+            std::printf("%-34s %-30s %10.0f %16.1f %10.2f\n", series.label.c_str(), series.counter.c_str(), size,
                         counter->second, first != 0 ? counter->second / first : 0.0);
         }
     }
