@@ -132,6 +132,8 @@ void BareRead(benchmark::State& state, ScaleRun& run, const WideRead& read, int 
 
 void RegisterWideReads(ScaleRun& run)
 {
+    // Reads of milliseconds: more runs, so one busy moment weighs less.
+    const int iterations = 5 * run.Options().iterations;
     for (const WideRead& read : kReads) {
         Series adapter {std::string("Wide/") + read.label + "/Adapter", {}};
         Series bare {std::string("Wide/") + read.label + "/BareLoop", {}};
@@ -141,10 +143,10 @@ void RegisterWideReads(ScaleRun& run)
             const std::string bareName = bare.label + suffix;
             benchmark::RegisterBenchmark(adapterName.c_str(), AdapterRead, std::ref(run), std::cref(read), count)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(run.Options().iterations);
+                ->Iterations(iterations);
             benchmark::RegisterBenchmark(bareName.c_str(), BareRead, std::ref(run), std::cref(read), count)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(run.Options().iterations);
+                ->Iterations(iterations);
             run.Plan().ratios.emplace_back(adapterName, bareName);
             adapter.points.emplace_back(count, adapterName);
             bare.points.emplace_back(count, bareName);
