@@ -33,10 +33,11 @@ public:
     }
 
     // The name without the run settings that Google Benchmark appends
-    // ("/min_time:3.000", "/iterations:3", "/real_time").
+    // ("/min_time:3.000", "/iterations:3", "/real_time", "/manual_time",
+    // "/process_time").
     static std::string PlainName(std::string name)
     {
-        for (const char* setting : {"/min_time:", "/iterations:", "/repeats:", "/real_time"}) {
+        for (const char* setting : {"/min_time:", "/iterations:", "/repeats:", "/real_time", "/manual_time", "/process_time"}) {
             const std::size_t at = name.find(setting);
             if (at != std::string::npos) {
                 const std::size_t end = name.find('/', at + 1);
