@@ -318,9 +318,10 @@ TEST(StrictServerAccepts, DatesFractionsAndItsOwnQualifier) {
         EXPECT_EQ(statement.Query("SELECT NUMBER_VALUE FROM schema.oauser.AG_C_DATA WHERE AG_PATH='P9' AND "
                                   "PARAMETER='Once' AND TIME<='2024-03-01 08:00:00';"),
                   std::vector<Row>{{"3"}});
-        // One row of the parameter per key is no ambiguity.
+        // Fewer rows of the parameter than of the outer one at a time are no
+        // ambiguity: they pair by occurrence, and a row left over has none.
         EXPECT_EQ(statement.Query("SELECT N_PARAM('Once') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Twice';"),
-                  (std::vector<Row>{{"3"}, {"3"}}));
+                  (std::vector<Row>{{"3"}, {std::nullopt}}));
     }
     EmulatorSite::Destroy();
 }
