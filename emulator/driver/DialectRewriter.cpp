@@ -344,25 +344,29 @@ private:
             std::string text;
             if (nParam && target_ == SqlTarget::PostgreSql && scope->table == "AG_C_DATA" && scope->rangeOfOnePath) {
                 pivotCalls_.push_back({sig_[k], ScopeIndex(*scope), PivotParameter(*scope, arg), alias, arg});
+            } else if (nParam && scope->table == "AG_C_DATA" && target_ == SqlTarget::Sqlite) {
+                // One lookup per call (see ServerFunctions.h): a correlated
+                // sub-select per column would open and close its cursors
+                // for every row, at a cost that grows with the columns.
+                text = "vem_n_param(" + o + ".AG_PATH, " + o + ".PARAMETER, " + o + ".TIME, " + o + ".rowid, " + arg + ")";
             } else if (nParam && scope->table == "AG_C_DATA") {
                 text = RowLookup(alias, arg, o);
             } else if (nParam) {
-                std::string key;
-                if (scope->table == "AG_D_DATA") key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME";
-                else if (scope->table == "AG_R_DATA")
-                    key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME AND " + alias + ".REPLICATE=" + o + ".REPLICATE";
-                else throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
-                // The value of the one row of that key; more than one is an
-                // error (21000), as a scalar sub-select of a server is.
-                // PostgreSQL raises that itself, and its plain sub-select
-                // is one index lookup.
-                const std::string where = " FROM " + scope->table + " " + alias + " WHERE " + alias + ".AG_PATH=" +
-                                          o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
-                if (target_ == SqlTarget::PostgreSql) {
-                    text = "(SELECT " + alias + ".NUMBER_VALUE" + where;
+                if (scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
+                    throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
+                }
+                const bool replicate = scope->table == "AG_R_DATA";
+                if (target_ == SqlTarget::Sqlite) {
+                    text = "vem_batch_n_param('" + scope->table + "', " + o + ".AG_PATH, " + o + ".PS_NAME, " +
+                           (replicate ? o + ".REPLICATE" : std::string("NULL")) + ", " + arg + ")";
                 } else {
-                    text = "(SELECT CASE WHEN COUNT(*) > 1 THEN " + CardinalityFailure(arg) + " ELSE MAX(" + alias +
-                           ".NUMBER_VALUE) END" + where;
+                    // The value of the one row of that key; PostgreSQL fails
+                    // a scalar sub-select of more rows itself (21000), and its
+                    // plain sub-select is one index lookup.
+                    text = "(SELECT " + alias + ".NUMBER_VALUE FROM " + scope->table + " " + alias + " WHERE " + alias +
+                           ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + " AND " + alias +
+                           ".PS_NAME=" + o + ".PS_NAME" +
+                           (replicate ? " AND " + alias + ".REPLICATE=" + o + ".REPLICATE" : std::string()) + ")";
                 }
             } else if (dParam) {
                 if (scope->table != "AG_C_DATA" && scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
@@ -423,9 +427,9 @@ private:
                RowLookup(alias, arg, scopes_[scope].qualifier) + " ELSE " + value + " END)";
     }
 
-    // Where a parameter holds several rows at one time text (the hour that
-    // repeats when a zone leaves daylight saving), they pair by occurrence
-    // in stored order: the k-th row of the outer row's own parameter at
+    // PostgreSQL's continuous N_PARAM, row by row. Where a parameter holds
+    // several rows at one time text (the hour that repeats when a zone
+    // leaves daylight saving), they pair by occurrence in stored order: the k-th row of the outer row's own parameter at
     // that text takes the k-th row of `arg`, or NULL when `arg` holds fewer.
     // A parameter holding more rows than the outer one is no such pairing:
     // the key is held twice, the server's cardinality error (21000).
@@ -450,7 +454,8 @@ private:
                " END FROM AG_C_DATA " + alias + " WHERE " + key(alias, arg, o) + ")";
     }
 
-    // Both targets define vem_fail(sqlstate, message) to raise an error.
+    // The schema on PostgreSQL defines vem_fail(sqlstate, message), which
+    // raises the error, as the driver's function of that name does on SQLite.
     static std::string CardinalityFailure(const std::string& arg) {
         return "vem_fail('21000', " +
                QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") + ")";

@@ -25,11 +25,13 @@
 //                                  of one time text come back as they were stored
 // Everything else is passed through byte for byte; both databases already
 // accept cast(... as int), sub-selects, self-joins with aliases, doubled
-// quotes and backslashes in literals. The cardinality check of a continuous
-// N_PARAM calls vem_fail(sqlstate, message), which both databases define
-// (the driver on SQLite, the schema on PostgreSQL); for discrete and
-// replicate keys PostgreSQL checks its scalar sub-select itself. The stored
-// order is SQLite's rowid and the column vem_row on PostgreSQL.
+// quotes and backslashes in literals. On SQLite each N_PARAM is a call of
+// the driver's functions vem_n_param or vem_batch_n_param (ServerFunctions.h),
+// one lookup per call. On PostgreSQL it is a sub-select; the continuous one
+// pairs rows by the column vem_row and fails through vem_fail(sqlstate,
+// message), which the schema there defines; for discrete and replicate keys
+// PostgreSQL checks its scalar sub-select itself. The stored order is
+// SQLite's rowid and vem_row on PostgreSQL.
 #pragma once
 
 #include <sql.h>

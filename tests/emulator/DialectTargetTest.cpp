@@ -1,7 +1,7 @@
 // The dialect rewrite for its two targets: PostgreSQL gets the same text as
 // SQLite except where the databases differ (the reserved word OFFSET, the
-// stored order of continuous rows, the cardinality check of discrete and
-// replicate N_PARAM, which PostgreSQL makes itself) and where PostgreSQL
+// stored order of continuous rows, N_PARAM, which is a function of the
+// driver on SQLite and a sub-select on PostgreSQL) and where PostgreSQL
 // answers the N_PARAM columns of a range read in one pass.
 
 #include "driver/DialectRewriter.h"
@@ -45,23 +45,33 @@ TEST(DialectTarget, WhereTheDatabasesAgreeBothTargetsGetTheSameText)
     EXPECT_NE(Sqlite(statements[0]).find("ORDER BY TIME DESC, AG_C_DATA.rowid DESC LIMIT 1;"), std::string::npos);
 }
 
-TEST(DialectTarget, PostgresQuotesTheOffsetColumnAndLeavesTheDiscreteCardinalityCheckToTheServer)
+TEST(DialectTarget, PostgresQuotesTheOffsetColumnAndLooksNParamUpWithSubSelects)
 {
     EXPECT_EQ(Postgres("SELECT TIME FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T' AND OFFSET=0;"),
               "SELECT TIME FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T' AND \"offset\"=0;");
     EXPECT_EQ(Sqlite("SELECT TIME FROM AG_C_DATA WHERE OFFSET=0;"), "SELECT TIME FROM AG_C_DATA WHERE OFFSET=0;");
 
-    // Continuous values pair by occurrence on both, and fail alike.
+    // SQLite calls the driver's lookups; PostgreSQL looks up with
+    // sub-selects, pairing continuous rows by their stored order.
     const std::string continuous = "SELECT TIME,N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1';";
-    EXPECT_EQ(Postgres(continuous), WithStoredOrderColumn(Sqlite(continuous)));
-    EXPECT_NE(Postgres(continuous).find("vem_fail('21000'"), std::string::npos);
+    EXPECT_EQ(Sqlite(continuous), "SELECT TIME,vem_n_param(AG_C_DATA.AG_PATH, AG_C_DATA.PARAMETER, AG_C_DATA.TIME, "
+                                  "AG_C_DATA.rowid, 'T1') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1';");
+    const std::string rowByRow = Postgres(continuous);
+    EXPECT_NE(rowByRow.find("vem_f1k.vem_row<=AG_C_DATA.vem_row"), std::string::npos) << rowByRow;
+    EXPECT_NE(rowByRow.find("vem_fail('21000', 'Cardinality violation: N_PARAM(''T1'') matches more than one row')"),
+              std::string::npos)
+        << rowByRow;
 
     const std::string discrete = "SELECT PS_DATE, N_PARAM('D1') FROM AG_D_DATA WHERE AG_PATH='P' AND PS_NAME='B1';";
     EXPECT_EQ(Postgres(discrete), "SELECT PS_DATE, (SELECT vem_f1.NUMBER_VALUE FROM AG_D_DATA vem_f1 WHERE "
                                   "vem_f1.AG_PATH=AG_D_DATA.AG_PATH AND vem_f1.PARAMETER='D1' AND "
                                   "vem_f1.PS_NAME=AG_D_DATA.PS_NAME) FROM AG_D_DATA WHERE AG_PATH='P' AND "
                                   "PS_NAME='B1';");
-    EXPECT_NE(Sqlite(discrete).find("vem_fail('21000'"), std::string::npos);
+    EXPECT_EQ(Sqlite(discrete), "SELECT PS_DATE, vem_batch_n_param('AG_D_DATA', AG_D_DATA.AG_PATH, AG_D_DATA.PS_NAME, "
+                                "NULL, 'D1') FROM AG_D_DATA WHERE AG_PATH='P' AND PS_NAME='B1';");
+    EXPECT_EQ(Sqlite("SELECT N_PARAM('R1') FROM AG_R_DATA r WHERE r.AG_PATH='P';"),
+              "SELECT vem_batch_n_param('AG_R_DATA', r.AG_PATH, r.PS_NAME, r.REPLICATE, 'R1') FROM AG_R_DATA r WHERE "
+              "r.AG_PATH='P';");
 }
 
 TEST(DialectTarget, PostgresAnswersTheNParamColumnsOfARangeReadFromOneGroupedPass)

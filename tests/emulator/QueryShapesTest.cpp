@@ -326,5 +326,32 @@ TEST(StrictServerAccepts, DatesFractionsAndItsOwnQualifier) {
     EmulatorSite::Destroy();
 }
 
+// A read of more columns than SQLite's result can hold (2,000) fails with
+// SQLite's own words; one of 2,000 columns reads.
+TEST(StrictServerLimits, AResultOfMoreColumnsThanSqliteHoldsFailsClearly) {
+    EmulatorSite& site = EmulatorSite::Create();
+    site.Register({{"EmuLimits", site.MakeDatabase("limits.db", kStrictRows), ""}});
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=EmuLimits");
+        const auto statement = [](int columns) {
+            std::string sql = "SELECT TIME";
+            for (int i = 1; i < columns; ++i) sql += ",N_PARAM('Once')";
+            return sql + " FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND TIME<='2024-03-01 08:00:00' AND "
+                         "TIME>'2024-03-01 07:00:00' ORDER BY TIME ASC;";
+        };
+        OdbcStatement widest(connection);
+        const std::vector<Row> rows = widest.Query(statement(2000));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].size(), 2000u);
+        EXPECT_EQ(rows[0].back(), Field("3"));
+        OdbcStatement tooWide(connection);
+        EXPECT_EQ(tooWide.ExecDirect(statement(2001)), SQL_ERROR);
+        EXPECT_NE(tooWide.Diagnostic().find("too many columns in result set"), std::string::npos)
+            << tooWide.Diagnostic();
+    }
+    EmulatorSite::Destroy();
+}
+
 }  // namespace
 }  // namespace emulator_test
