@@ -80,7 +80,8 @@ std::vector<std::string> HistoricalStatements(int tags) {
     const std::string tail = "," + Columns(tags) + " FROM AG_C_DATA WHERE AG_PATH='W' AND PARAMETER='" +
                              Tag(tags - 1) + "'";
     return {"SELECT TOP 1 TIME" + tail + " AND TIME<='2024-03-01 08:10:00' ORDER BY TIME DESC;",
-            "SELECT TIME" + tail + " AND TIME<='2024-03-01 08:40:00' AND TIME>'2024-03-01 08:10:00' ORDER BY TIME ASC;"};
+            "SELECT TIME" + tail +
+                " AND TIME<='2024-03-01 08:40:00' AND TIME>'2024-03-01 08:10:00' ORDER BY TIME ASC;"};
 }
 
 std::vector<std::string> CurrentStatements(int tags) {
@@ -120,8 +121,8 @@ public:
             SQLHDBC dbc = SQL_NULL_HDBC;
             SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc);
             const std::string dsn = "DSN=Wide" + std::to_string(tags);
-            if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str())),
-                                                SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+            auto* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str()));
+            if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, text, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
                 std::abort();
             }
             connections_[tags] = dbc;

@@ -348,7 +348,8 @@ private:
                 // One lookup per call (see ServerFunctions.h): a correlated
                 // sub-select per column would open and close its cursors
                 // for every row, at a cost that grows with the columns.
-                text = "vem_n_param(" + o + ".AG_PATH, " + o + ".PARAMETER, " + o + ".TIME, " + o + ".rowid, " + arg + ")";
+                text = "vem_n_param(" + o + ".AG_PATH, " + o + ".PARAMETER, " + o + ".TIME, " + o + ".rowid, " + arg +
+                       ")";
             } else if (nParam && scope->table == "AG_C_DATA") {
                 text = RowLookup(alias, arg, o);
             } else if (nParam) {
@@ -384,7 +385,9 @@ private:
         }
         // The pivot's text needs every parameter of its scope, the outer
         // rows' own among them: their repeats decide the pairing too.
-        for (const PivotCall& call : pivotCalls_) PivotParameter(scopes_[call.scope], scopes_[call.scope].filterParameter);
+        for (const PivotCall& call : pivotCalls_) {
+            PivotParameter(scopes_[call.scope], scopes_[call.scope].filterParameter);
+        }
         for (const PivotCall& call : pivotCalls_) {
             replacement_[call.token] = PivotColumn(call.scope, call.parameter, call.alias, call.argument);
         }
@@ -429,12 +432,13 @@ private:
 
     // PostgreSQL's continuous N_PARAM, row by row. Where a parameter holds
     // several rows at one time text (the hour that repeats when a zone
-    // leaves daylight saving), they pair by occurrence in stored order: the k-th row of the outer row's own parameter at
-    // that text takes the k-th row of `arg`, or NULL when `arg` holds fewer.
+    // leaves daylight saving), they pair by occurrence in stored order: the
+    // k-th row of the outer row's own parameter at that text takes the k-th
+    // row of `arg`, or NULL when `arg` holds fewer.
     // A parameter holding more rows than the outer one is no such pairing:
     // the key is held twice, the server's cardinality error (21000).
     std::string RowLookup(const std::string& alias, const std::string& arg, const std::string& o) const {
-        const std::string ord = target_ == SqlTarget::Sqlite ? "rowid" : "vem_row";
+        const std::string ord = "vem_row";
         const auto key = [&](const std::string& x, const std::string& parameter, const std::string& row) {
             return x + ".AG_PATH=" + row + ".AG_PATH AND " + x + ".PARAMETER=" + parameter + " AND " + x + ".TIME=" +
                    row + ".TIME";
@@ -484,7 +488,8 @@ private:
                 }
             }
             size_t at = last;
-            if (at + 2 < termEnd && IsName(Sig(at)) && Sig(at + 1).IsSymbol('.') && SameName(Sig(at), scope.qualifier)) {
+            if (at + 2 < termEnd && IsName(Sig(at)) && Sig(at + 1).IsSymbol('.') &&
+                SameName(Sig(at), scope.qualifier)) {
                 at += 2;
             }
             if (at >= termEnd || !Sig(at).Is("TIME")) continue;

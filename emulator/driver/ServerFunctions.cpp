@@ -67,11 +67,11 @@ void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
         return;
     }
     std::vector<KeyRow> outerRows;
-    const bool sameParameter = sqlite3_value_type(argv[1]) == SQLITE_TEXT && sqlite3_value_type(argv[4]) == SQLITE_TEXT &&
-                               sqlite3_value_bytes(argv[1]) == sqlite3_value_bytes(argv[4]) &&
-                               std::equal(sqlite3_value_text(argv[1]),
-                                          sqlite3_value_text(argv[1]) + sqlite3_value_bytes(argv[1]),
-                                          sqlite3_value_text(argv[4]));
+    const bool sameParameter =
+        sqlite3_value_type(argv[1]) == SQLITE_TEXT && sqlite3_value_type(argv[4]) == SQLITE_TEXT &&
+        sqlite3_value_bytes(argv[1]) == sqlite3_value_bytes(argv[4]) &&
+        std::equal(sqlite3_value_text(argv[1]), sqlite3_value_text(argv[1]) + sqlite3_value_bytes(argv[1]),
+                   sqlite3_value_text(argv[4]));
     if (!sameParameter && !ReadKeyRows(context, lookup, argv[0], argv[1], argv[2], false, outerRows)) return;
     const std::vector<KeyRow>& outer = sameParameter ? rows : outerRows;
     if (rows.size() > std::max<std::size_t>(outer.size(), 1)) {
@@ -82,7 +82,8 @@ void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
         return;
     }
     const std::int64_t outerRowid = sqlite3_value_int64(argv[3]);
-    const auto at = std::find_if(outer.begin(), outer.end(), [&](const KeyRow& row) { return row.rowid == outerRowid; });
+    const auto at =
+        std::find_if(outer.begin(), outer.end(), [&](const KeyRow& row) { return row.rowid == outerRowid; });
     // A row that is no row of the outer key (an expression in its place)
     // pairs as the first.
     const std::size_t occurrence = at == outer.end() ? 0 : static_cast<std::size_t>(at - outer.begin());
@@ -146,14 +147,18 @@ sqlite3_stmt* ServerFunctions::Prepared(SqliteStatement& statement, const char* 
 }
 
 sqlite3_stmt* ServerFunctions::KeyRows() {
-    return Prepared(keyRows_, "SELECT rowid, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH=?1 AND PARAMETER=?2 AND TIME=?3");
+    return Prepared(keyRows_,
+                    "SELECT rowid, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH=?1 AND PARAMETER=?2 AND TIME=?3");
 }
 
 sqlite3_stmt* ServerFunctions::BatchRows(bool replicate) {
-    return replicate ? Prepared(replicateRows_, "SELECT NUMBER_VALUE FROM AG_R_DATA WHERE AG_PATH=?1 AND PS_NAME=?2 AND "
-                                                "REPLICATE=?3 AND PARAMETER=?4")
-                     : Prepared(discreteRows_, "SELECT NUMBER_VALUE FROM AG_D_DATA WHERE AG_PATH=?1 AND PS_NAME=?2 AND "
-                                               "PARAMETER=?3");
+    if (replicate) {
+        return Prepared(replicateRows_,
+                        "SELECT NUMBER_VALUE FROM AG_R_DATA WHERE AG_PATH=?1 AND PS_NAME=?2 AND REPLICATE=?3 AND "
+                        "PARAMETER=?4");
+    }
+    return Prepared(discreteRows_,
+                    "SELECT NUMBER_VALUE FROM AG_D_DATA WHERE AG_PATH=?1 AND PS_NAME=?2 AND PARAMETER=?3");
 }
 
 bool ServerErrorOf(const std::string& message, std::string& sqlState, std::string& text) {

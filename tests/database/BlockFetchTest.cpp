@@ -167,8 +167,8 @@ TEST_F(BlockFetch, AGridCompleteBeforeARowTheServerFailsReadsWithoutIt)
                           "DELETE FROM AG_C_DATA; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
                           "i < 59) INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) SELECT 'U', p.name, "
                           "datetime('2024-10-27 02:14:00', '+' || i || ' minutes'), i FROM n, (SELECT 'A' AS name "
-                          "UNION ALL SELECT 'B') p ORDER BY i, p.name; INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, "
-                          "NUMBER_VALUE) VALUES ('U', 'A', '2024-10-27 02:54:00', -1);");
+                          "UNION ALL SELECT 'B') p ORDER BY i, p.name; INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, "
+                          "TIME, NUMBER_VALUE) VALUES ('U', 'A', '2024-10-27 02:54:00', -1);");
     const auto read = [this](std::uint32_t points, const char* endText) {
         ResultMatrix matrix;
         for (std::uint32_t i = 0; i < points; ++i) {

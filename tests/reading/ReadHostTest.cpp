@@ -278,7 +278,7 @@ TEST_F(Read, TheRepeatedAutumnHourPairsItsRowsByOccurrence)
             pathRows.insert(at + 1, std::string("'") + path + "', ");
             at += 5;
         }
-        paths += std::string("INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES") + pathRows + ";\n";
+        paths += "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES" + pathRows + ";\n";
     }
     FillScratch(R"(
         INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('Z', 1, 1), ('Y', 1, 1);
@@ -286,7 +286,8 @@ TEST_F(Read, TheRepeatedAutumnHourPairsItsRowsByOccurrence)
           ('Z', 'A', 'double', 'C', 'G'), ('Z', 'B', 'double', 'C', 'G'),
           ('Y', 'A', 'double', 'C', 'G'), ('Y', 'B', 'double', 'C', 'G');
         )" + paths + R"(
-        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES ('Y', 'A', '2024-10-27 02:20:00', 6.5);)");
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES
+          ('Y', 'A', '2024-10-27 02:20:00', 6.5);)");
     const tessel2_connection scratch = Open("Scratch", "Scratch");
     ScopedTimeZone berlin("Europe/Berlin");
     // B is the filter tag: the last double tag of the request.
@@ -314,8 +315,9 @@ TEST_F(Read, TheRepeatedAutumnHourPairsItsRowsByOccurrence)
     EXPECT_THAT(grid, ::testing::Each(0u));
     const std::vector<std::string> log = LogMessages(ConnectionLog("Scratch"));
     ASSERT_GT(log.size(), before);
-    EXPECT_THAT(log.back(), ::testing::AllOf(::testing::StartsWith("OffsetGroup::ReadHistoricalData: Exception caught:"),
-                                             HasSubstr("Cardinality violation: N_PARAM('A')")));
+    EXPECT_THAT(log.back(),
+                ::testing::AllOf(::testing::StartsWith("OffsetGroup::ReadHistoricalData: Exception caught:"),
+                                 HasSubstr("Cardinality violation: N_PARAM('A')")));
 }
 
 TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)
