@@ -18,9 +18,13 @@ namespace {
 // without a zone, as the adapter writes and reads them. OFFSET is reserved
 // there, so that column is "offset" (the dialect rewrite quotes it).
 //
+// vem_row keeps the order in which the file stored the continuous rows (its
+// rowid): rows of one parameter that share a time text (the hour repeated
+// when daylight saving ends) pair by it, and come back in it.
+//
 // Each index serves one family of the adapter's statements: the range and
 // prior reads and every N_PARAM lookup of continuous data by (path,
-// parameter, time); the grouped pass of a range read's N_PARAM columns by
+// parameter, time, stored order); the grouped pass of a range read's N_PARAM columns by
 // (path, time), in time order; d_param and the discrete N_PARAM by (path, batch,
 // parameter); replicate reads and replicate_id by (path, batch, replicate).
 const char* const kSchema = R"sql(
@@ -50,9 +54,10 @@ CREATE TABLE AG_C_DATA (
     NUMBER_VALUE DOUBLE PRECISION,
     TEXT_VALUE   VARCHAR(4000),
     PS_NAME      VARCHAR(255),
-    "offset"     INTEGER
+    "offset"     INTEGER,
+    vem_row      BIGINT
 );
-CREATE INDEX IX_C_TIME ON AG_C_DATA (AG_PATH, PARAMETER, TIME) INCLUDE (NUMBER_VALUE, TEXT_VALUE);
+CREATE INDEX IX_C_TIME ON AG_C_DATA (AG_PATH, PARAMETER, TIME, vem_row) INCLUDE (NUMBER_VALUE, TEXT_VALUE);
 CREATE INDEX IX_C_KEY ON AG_C_DATA (AG_PATH, TIME, PARAMETER) INCLUDE (NUMBER_VALUE);
 CREATE INDEX IX_C_BATCH ON AG_C_DATA (AG_PATH, PARAMETER, PS_NAME, "offset");
 CREATE TABLE AG_D_DATA (
@@ -80,6 +85,13 @@ CREATE TABLE AG_R_DATA (
 CREATE INDEX IX_R_PARAM ON AG_R_DATA (AG_PATH, PARAMETER, PS_NAME);
 CREATE INDEX IX_R_BATCH ON AG_R_DATA (AG_PATH, PS_NAME, REPLICATE, PARAMETER);
 CREATE INDEX IX_R_PS_DATE ON AG_R_DATA (AG_PATH, PS_DATE);
+-- Fails the statement with the server's SQLSTATE, as the SQLite target's
+-- function of the same name does.
+CREATE FUNCTION vem_fail(sqlstate TEXT, message TEXT) RETURNS DOUBLE PRECISION LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    RAISE EXCEPTION USING ERRCODE = sqlstate, MESSAGE = message;
+END
+$$;
 )sql";
 
 const char* const kTables[] = {"AG_MANIFEST", "AG_PARAMETER_PROPERTIES", "AG_PS_PROPERTIES",
@@ -225,6 +237,11 @@ void CopyTable(sqlite3* source, PGconn* connection, const std::string& table) {
     for (size_t i = 0; i < columns.size(); ++i) {
         select += (i ? ", \"" : "\"") + columns[i] + "\"";
         copy += (i ? ", " : "") + QuotedName(columns[i]);
+    }
+    if (strcasecmp(table.c_str(), "AG_C_DATA") == 0) {
+        select += ", rowid";
+        copy += ", vem_row";
+        columns.emplace_back("rowid");
     }
     select += " FROM \"" + table + "\"";
     // The table was made in this transaction, so its rows can go in frozen

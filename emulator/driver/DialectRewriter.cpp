@@ -49,8 +49,10 @@ struct Scope {
     std::string table;        // first FROM table, upper case
     std::string qualifier;    // alias, or the table name as written
     size_t fromItemEnd = kNone;  // the table's (or its alias's) significant position
-    std::vector<std::string> keyConjuncts;  // WHERE terms on the N_PARAM key alone (PostgreSQL)
-    bool rangeOfOnePath = false;  // they fix AG_PATH and bound TIME on both sides
+    std::vector<std::string> keyConjuncts;  // WHERE terms on the N_PARAM key alone
+    std::string filterParameter;  // the literal of a PARAMETER=... term of the WHERE
+    bool rangeOfOnePath = false;  // the terms fix AG_PATH and PARAMETER and bound TIME on both sides
+    bool grouped = false;         // DISTINCT or GROUP BY at the scope's own level
 };
 
 class Rewriter {
@@ -218,6 +220,9 @@ private:
             }
             break;
         }
+        for (size_t g = scope.select + 1; g < end; ++g) {
+            if (depth_[g] == scope.depth && (Sig(g).Is("DISTINCT") || Sig(g).Is("GROUP"))) scope.grouped = true;
+        }
         if (target_ == SqlTarget::PostgreSql && scope.table == "AG_C_DATA") FindKeyConjuncts(scope);
     }
 
@@ -250,7 +255,7 @@ private:
             KeyConjunct(scope, start, k, pathFixed, timeFrom, timeTo);
             start = k + 1;
         }
-        scope.rangeOfOnePath = pathFixed && timeFrom && timeTo;
+        scope.rangeOfOnePath = pathFixed && timeFrom && timeTo && !scope.filterParameter.empty();
     }
 
     // Takes the term between significant positions a and b (exclusive)
@@ -260,7 +265,7 @@ private:
             if (at + 2 < b && IsName(Sig(at)) && Sig(at + 1).IsSymbol('.') && SameName(Sig(at), scope.qualifier)) {
                 at += 2;
             }
-            if (at >= b || !(Sig(at).Is("AG_PATH") || Sig(at).Is("TIME"))) return nullptr;
+            if (at >= b || !(Sig(at).Is("AG_PATH") || Sig(at).Is("TIME") || Sig(at).Is("PARAMETER"))) return nullptr;
             next = at + 1;
             return &Sig(at);
         };
@@ -279,6 +284,12 @@ private:
             op = Mirrored(Sig(a + 1).text);
             value = Sig(a).text;
         } else {
+            return;
+        }
+        if (name->Is("PARAMETER")) {
+            // Names the parameter of the outer rows; the pass holds other
+            // parameters' rows too, so the term stays outside it.
+            if (op == "=" && !value.empty() && value[0] == '\'') scope.filterParameter = value;
             return;
         }
         const bool path = name->Is("AG_PATH");
@@ -332,26 +343,31 @@ private:
             const std::string alias = "vem_f" + std::to_string(++functionCount_);
             std::string text;
             if (nParam && target_ == SqlTarget::PostgreSql && scope->table == "AG_C_DATA" && scope->rangeOfOnePath) {
-                pivotCalls_.push_back({sig_[k], ScopeIndex(*scope), PivotParameter(*scope, arg)});
+                pivotCalls_.push_back({sig_[k], ScopeIndex(*scope), PivotParameter(*scope, arg), alias, arg});
+            } else if (nParam && scope->table == "AG_C_DATA" && target_ == SqlTarget::Sqlite) {
+                // One lookup per call (see ServerFunctions.h): a correlated
+                // sub-select per column would open and close its cursors
+                // for every row, at a cost that grows with the columns.
+                text = "vem_n_param(" + o + ".AG_PATH, " + o + ".PARAMETER, " + o + ".TIME, " + o + ".rowid, " + arg +
+                       ")";
+            } else if (nParam && scope->table == "AG_C_DATA") {
+                text = RowLookup(alias, arg, o);
             } else if (nParam) {
-                std::string key;
-                if (scope->table == "AG_C_DATA") key = " AND " + alias + ".TIME=" + o + ".TIME";
-                else if (scope->table == "AG_D_DATA") key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME";
-                else if (scope->table == "AG_R_DATA")
-                    key = " AND " + alias + ".PS_NAME=" + o + ".PS_NAME AND " + alias + ".REPLICATE=" + o + ".REPLICATE";
-                else throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
-                // The value of the one row of that key; more than one is an
-                // error (21000), as a scalar sub-select of a server is.
-                // PostgreSQL raises that itself, and its plain sub-select
-                // is one index lookup.
-                const std::string where = " FROM " + scope->table + " " + alias + " WHERE " + alias + ".AG_PATH=" +
-                                          o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + key + ")";
-                if (target_ == SqlTarget::PostgreSql) {
-                    text = "(SELECT " + alias + ".NUMBER_VALUE" + where;
+                if (scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
+                    throw OdbcError("42000", "N_PARAM is not defined on table " + scope->table);
+                }
+                const bool replicate = scope->table == "AG_R_DATA";
+                if (target_ == SqlTarget::Sqlite) {
+                    text = "vem_batch_n_param('" + scope->table + "', " + o + ".AG_PATH, " + o + ".PS_NAME, " +
+                           (replicate ? o + ".REPLICATE" : std::string("NULL")) + ", " + arg + ")";
                 } else {
-                    text = "(SELECT CASE WHEN COUNT(*) > 1 THEN vem_fail('21000', " +
-                           QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") +
-                           ") ELSE MAX(" + alias + ".NUMBER_VALUE) END" + where;
+                    // The value of the one row of that key; PostgreSQL fails
+                    // a scalar sub-select of more rows itself (21000), and its
+                    // plain sub-select is one index lookup.
+                    text = "(SELECT " + alias + ".NUMBER_VALUE FROM " + scope->table + " " + alias + " WHERE " + alias +
+                           ".AG_PATH=" + o + ".AG_PATH AND " + alias + ".PARAMETER=" + arg + " AND " + alias +
+                           ".PS_NAME=" + o + ".PS_NAME" +
+                           (replicate ? " AND " + alias + ".REPLICATE=" + o + ".REPLICATE" : std::string()) + ")";
                 }
             } else if (dParam) {
                 if (scope->table != "AG_C_DATA" && scope->table != "AG_D_DATA" && scope->table != "AG_R_DATA") {
@@ -367,8 +383,15 @@ private:
             replacement_[sig_[k]] = text;
             k += 3;
         }
-        // The pivot's text needs every parameter of its scope.
-        for (const PivotCall& call : pivotCalls_) replacement_[call.token] = PivotColumn(call.scope, call.parameter);
+        // The pivot's text needs every parameter of its scope, the outer
+        // rows' own among them: their repeats decide the pairing too.
+        for (const PivotCall& call : pivotCalls_) {
+            PivotParameter(scopes_[call.scope], scopes_[call.scope].filterParameter);
+        }
+        for (const PivotCall& call : pivotCalls_) {
+            replacement_[call.token] = PivotColumn(call.scope, call.parameter, call.alias, call.argument);
+        }
+        BreakTimeTies();
         for (size_t i = 0; i < scopes_.size(); ++i) {
             if (!pivots_[i].empty()) after_[sig_[scopes_[i].fromItemEnd]] = PivotJoin(i);
         }
@@ -393,19 +416,92 @@ private:
         return list;
     }
 
-    // N_PARAM of a pivoted scope: its column of the pivot row. A key held by
-    // more than one row fails with the server's own cardinality error
-    // (21000), raised by a sub-select that is run only then. Whether a key
-    // is held twice is asked of the index only for pivot rows that hold more
-    // rows than values, which a NULL value also makes.
-    std::string PivotColumn(size_t scope, size_t parameter) const {
+    // N_PARAM of a pivoted scope: its column of the pivot row. A pivot row
+    // that holds more rows than values (a NULL value makes that too) asks
+    // the index whether a parameter holds a time twice; only then is the
+    // value looked up row by row, paired by occurrence (see RowLookup).
+    std::string PivotColumn(size_t scope, size_t parameter, const std::string& alias, const std::string& arg) const {
         const std::string p = PivotAlias(scope);
         const std::string value = p + ".vem_n" + std::to_string(parameter + 1);
         const std::string heldTwice = "(SELECT count(*)<>count(DISTINCT vem_k.PARAMETER) FROM AG_C_DATA vem_k WHERE "
                                       "vem_k.AG_PATH=" + p + ".vem_path AND vem_k.TIME=" + p +
                                       ".vem_time AND vem_k.PARAMETER IN (" + PivotList(scope) + "))";
-        return "(CASE WHEN " + p + ".vem_unsure AND " + heldTwice + " THEN (SELECT " + value +
-               " FROM (VALUES (1),(2)) vem_twice(n)) ELSE " + value + " END)";
+        return "(CASE WHEN " + p + ".vem_unsure AND " + heldTwice + " THEN " +
+               RowLookup(alias, arg, scopes_[scope].qualifier) + " ELSE " + value + " END)";
+    }
+
+    // PostgreSQL's continuous N_PARAM, row by row. Where a parameter holds
+    // several rows at one time text (the hour that repeats when a zone
+    // leaves daylight saving), they pair by occurrence in stored order: the
+    // k-th row of the outer row's own parameter at that text takes the k-th
+    // row of `arg`, or NULL when `arg` holds fewer.
+    // A parameter holding more rows than the outer one is no such pairing:
+    // the key is held twice, the server's cardinality error (21000).
+    std::string RowLookup(const std::string& alias, const std::string& arg, const std::string& o) const {
+        const std::string ord = "vem_row";
+        const auto key = [&](const std::string& x, const std::string& parameter, const std::string& row) {
+            return x + ".AG_PATH=" + row + ".AG_PATH AND " + x + ".PARAMETER=" + parameter + " AND " + x + ".TIME=" +
+                   row + ".TIME";
+        };
+        const auto count = [&](const std::string& x, const std::string& parameter, const std::string& row,
+                               bool upToRow) {
+            return "(SELECT count(*) FROM AG_C_DATA " + x + " WHERE " + key(x, parameter, row) +
+                   (upToRow ? " AND " + x + "." + ord + "<=" + row + "." + ord : std::string()) + ")";
+        };
+        const std::string occurrence = count(alias + "k", o + ".PARAMETER", o, true);
+        const std::string held = count(alias + "n", o + ".PARAMETER", o, false);
+        const std::string y = alias + "y";
+        const std::string kth = "(SELECT " + y + ".NUMBER_VALUE FROM AG_C_DATA " + y + " WHERE " + key(y, arg, o) +
+                                " AND " + count(alias + "z", y + ".PARAMETER", y, true) + "=" + occurrence + ")";
+        return "(SELECT CASE WHEN count(*)<=1 THEN CASE WHEN " + occurrence + "=1 THEN max(" + alias +
+               ".NUMBER_VALUE) END WHEN count(*)>" + held + " THEN " + CardinalityFailure(arg) + " ELSE " + kth +
+               " END FROM AG_C_DATA " + alias + " WHERE " + key(alias, arg, o) + ")";
+    }
+
+    // The schema on PostgreSQL defines vem_fail(sqlstate, message), which
+    // raises the error, as the driver's function of that name does on SQLite.
+    static std::string CardinalityFailure(const std::string& arg) {
+        return "vem_fail('21000', " +
+               QuotedLiteral("Cardinality violation: N_PARAM(" + arg + ") matches more than one row") + ")";
+    }
+
+    // Rows of continuous data that share a time text come in stored order,
+    // as the server keeps them: an ORDER BY that ends on the time of the
+    // scope's table gets the stored order after it, in the same direction.
+    void BreakTimeTies() {
+        for (const Scope& scope : scopes_) {
+            if (scope.table != "AG_C_DATA" || scope.grouped) continue;
+            const size_t end = ScopeEnd(scope);
+            size_t order = kNone;
+            for (size_t k = scope.select + 1; k + 1 < end; ++k) {
+                if (depth_[k] == scope.depth && Sig(k).Is("ORDER") && Sig(k + 1).Is("BY")) order = k + 2;
+            }
+            if (order == kNone) continue;
+            size_t last = order;  // the last term of the ORDER BY
+            size_t termEnd = end;
+            for (size_t k = order; k < end; ++k) {
+                if (depth_[k] != scope.depth) continue;
+                if (Sig(k).IsSymbol(',')) last = k + 1;
+                if (Sig(k).Is("LIMIT")) {
+                    termEnd = k;
+                    break;
+                }
+            }
+            size_t at = last;
+            if (at + 2 < termEnd && IsName(Sig(at)) && Sig(at + 1).IsSymbol('.') &&
+                SameName(Sig(at), scope.qualifier)) {
+                at += 2;
+            }
+            if (at >= termEnd || !Sig(at).Is("TIME")) continue;
+            std::string direction;
+            if (at + 1 < termEnd) {
+                if (at + 2 != termEnd || !(Sig(at + 1).Is("ASC") || Sig(at + 1).Is("DESC"))) continue;
+                direction = " " + Sig(at + 1).text;
+                ++at;
+            }
+            const std::string ord = target_ == SqlTarget::Sqlite ? "rowid" : "vem_row";
+            after_[sig_[at]] += ", " + scope.qualifier + "." + ord + direction;
+        }
     }
 
     // One pass over the path's rows in the time range, grouped by time,
@@ -535,6 +631,8 @@ private:
         size_t token;
         size_t scope;
         size_t parameter;
+        std::string alias;     // of its row lookup
+        std::string argument;  // the parameter's quoted name
     };
     std::vector<PivotCall> pivotCalls_;
     int functionCount_ = 0;

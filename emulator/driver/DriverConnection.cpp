@@ -37,7 +37,7 @@ void DriverConnection::Connect(const ConnectionSettings& settings) {
     }
     // Waits out short locks of other connections (tests setting faults).
     sqlite3_busy_timeout(db.get(), 5000);
-    RegisterServerFunctions(db.get());
+    auto functions = std::make_unique<ServerFunctions>(db.get());
     auto faults = std::make_unique<FaultSwitches>(db.get());
     faults->Refresh();
     if (auto refusal = faults->Peek("refuse_connect")) {
@@ -47,12 +47,14 @@ void DriverConnection::Connect(const ConnectionSettings& settings) {
     TraceFile trace;
     if (!settings.traceFile.empty()) trace = TraceFile(settings.traceFile);
     db_ = std::move(db);
+    functions_ = std::move(functions);
     faults_ = std::move(faults);
     settings_ = settings;
     try {
         CheckUser();
     } catch (...) {
         faults_.reset();
+        functions_.reset();
         db_.reset();
         throw;
     }
@@ -90,6 +92,7 @@ void DriverConnection::Disconnect() {
     ReleaseStatements();
     trace_ = TraceFile();
     faults_.reset();
+    functions_.reset();
     db_.reset();
     dropped_ = false;
     pendingWork_ = false;

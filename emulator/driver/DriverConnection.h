@@ -6,6 +6,7 @@
 #include "ConnectionSettings.h"
 #include "FaultSwitches.h"
 #include "HandleObject.h"
+#include "ServerFunctions.h"
 #include "TraceFile.h"
 
 #include <sql.h>
@@ -63,6 +64,7 @@ private:
     void ReleaseStatements();
 
     SqliteHandle db_;
+    std::unique_ptr<ServerFunctions> functions_;  // before db_ closes: it holds statements
     std::unique_ptr<FaultSwitches> faults_;
     TraceFile trace_;
     ConnectionSettings settings_;

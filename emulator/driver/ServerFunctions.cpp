@@ -1,21 +1,164 @@
 #include "ServerFunctions.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace verdanta_emulator {
 namespace {
 
-// The SQLSTATE travels in the message: "[21000] text".
+void ResultError(sqlite3_context* context, const std::string& state, const std::string& text) {
+    // The SQLSTATE travels in the message: "[21000] text".
+    const std::string message = "[" + state + "] " + text;
+    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
 void Fail(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const auto* state = argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
     const auto* text = argc > 1 ? sqlite3_value_text(argv[1]) : nullptr;
-    const std::string message = "[" + std::string(state ? reinterpret_cast<const char*>(state) : "HY000") + "] " +
-                                (text ? reinterpret_cast<const char*>(text) : "");
-    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+    ResultError(context, state ? reinterpret_cast<const char*>(state) : "HY000",
+                text ? reinterpret_cast<const char*>(text) : "");
+}
+
+struct ValueFreer {
+    void operator()(sqlite3_value* value) const noexcept { sqlite3_value_free(value); }
+};
+using ValueCopy = std::unique_ptr<sqlite3_value, ValueFreer>;
+
+struct KeyRow {
+    std::int64_t rowid;
+    ValueCopy value;
+};
+
+// The rows of (path, parameter, time) in stored order; false when the
+// lookup failed (the error is set on the context).
+bool ReadKeyRows(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path, sqlite3_value* parameter,
+                 sqlite3_value* time, bool withValues, std::vector<KeyRow>& rows) {
+    rows.clear();
+    sqlite3_bind_value(lookup, 1, path);
+    sqlite3_bind_value(lookup, 2, parameter);
+    sqlite3_bind_value(lookup, 3, time);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(lookup)) == SQLITE_ROW) {
+        rows.push_back({sqlite3_column_int64(lookup, 0),
+                        ValueCopy(withValues ? sqlite3_value_dup(sqlite3_column_value(lookup, 1)) : nullptr)});
+    }
+    const bool done = rc == SQLITE_DONE;
+    if (!done) sqlite3_result_error_code(context, rc);
+    sqlite3_reset(lookup);
+    sqlite3_clear_bindings(lookup);
+    std::sort(rows.begin(), rows.end(), [](const KeyRow& a, const KeyRow& b) { return a.rowid < b.rowid; });
+    return done;
+}
+
+// vem_n_param(path, outer parameter, time, outer rowid, parameter)
+void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* functions = static_cast<ServerFunctions*>(sqlite3_user_data(context));
+    sqlite3_stmt* lookup = functions->KeyRows();
+    if (!lookup) {
+        sqlite3_result_error(context, sqlite3_errmsg(sqlite3_context_db_handle(context)), -1);
+        return;
+    }
+    std::vector<KeyRow> rows;
+    if (!ReadKeyRows(context, lookup, argv[0], argv[4], argv[2], true, rows)) return;
+    if (rows.empty()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::vector<KeyRow> outerRows;
+    const bool sameParameter =
+        sqlite3_value_type(argv[1]) == SQLITE_TEXT && sqlite3_value_type(argv[4]) == SQLITE_TEXT &&
+        sqlite3_value_bytes(argv[1]) == sqlite3_value_bytes(argv[4]) &&
+        std::equal(sqlite3_value_text(argv[1]), sqlite3_value_text(argv[1]) + sqlite3_value_bytes(argv[1]),
+                   sqlite3_value_text(argv[4]));
+    if (!sameParameter && !ReadKeyRows(context, lookup, argv[0], argv[1], argv[2], false, outerRows)) return;
+    const std::vector<KeyRow>& outer = sameParameter ? rows : outerRows;
+    if (rows.size() > std::max<std::size_t>(outer.size(), 1)) {
+        const auto* name = sqlite3_value_text(argv[4]);
+        ResultError(context, "21000",
+                    "Cardinality violation: N_PARAM('" + std::string(name ? reinterpret_cast<const char*>(name) : "") +
+                        "') matches more than one row");
+        return;
+    }
+    const std::int64_t outerRowid = sqlite3_value_int64(argv[3]);
+    const auto at =
+        std::find_if(outer.begin(), outer.end(), [&](const KeyRow& row) { return row.rowid == outerRowid; });
+    // A row that is no row of the outer key (an expression in its place)
+    // pairs as the first.
+    const std::size_t occurrence = at == outer.end() ? 0 : static_cast<std::size_t>(at - outer.begin());
+    if (occurrence < rows.size()) {
+        sqlite3_result_value(context, rows[occurrence].value.get());
+    } else {
+        sqlite3_result_null(context);
+    }
+}
+
+// vem_batch_n_param(table, path, batch, replicate, parameter)
+void BatchNParam(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* functions = static_cast<ServerFunctions*>(sqlite3_user_data(context));
+    const auto* table = sqlite3_value_text(argv[0]);
+    const bool replicate = table && std::string(reinterpret_cast<const char*>(table)) == "AG_R_DATA";
+    sqlite3_stmt* lookup = functions->BatchRows(replicate);
+    if (!lookup) {
+        sqlite3_result_error(context, sqlite3_errmsg(sqlite3_context_db_handle(context)), -1);
+        return;
+    }
+    int bound = 0;
+    sqlite3_bind_value(lookup, ++bound, argv[1]);
+    sqlite3_bind_value(lookup, ++bound, argv[2]);
+    if (replicate) sqlite3_bind_value(lookup, ++bound, argv[3]);
+    sqlite3_bind_value(lookup, ++bound, argv[4]);
+    int rows = 0;
+    int rc = SQLITE_ROW;
+    while (rows < 2 && (rc = sqlite3_step(lookup)) == SQLITE_ROW) {
+        if (rows++ == 0) sqlite3_result_value(context, sqlite3_column_value(lookup, 0));
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) sqlite3_result_error_code(context, rc);
+    if (rows == 0 && rc == SQLITE_DONE) sqlite3_result_null(context);
+    sqlite3_reset(lookup);
+    sqlite3_clear_bindings(lookup);
+    if (rows > 1) {
+        const auto* name = sqlite3_value_text(argv[4]);
+        ResultError(context, "21000",
+                    "Cardinality violation: N_PARAM('" + std::string(name ? reinterpret_cast<const char*>(name) : "") +
+                        "') matches more than one row");
+    }
 }
 
 }  // namespace
 
-void RegisterServerFunctions(sqlite3* db) {
+ServerFunctions::ServerFunctions(sqlite3* db) : db_(db) {
     sqlite3_create_function_v2(db, "vem_fail", 2, SQLITE_UTF8, nullptr, Fail, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vem_n_param", 5, SQLITE_UTF8, this, NParam, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vem_batch_n_param", 5, SQLITE_UTF8, this, BatchNParam, nullptr, nullptr, nullptr);
+}
+
+sqlite3_stmt* ServerFunctions::Prepared(SqliteStatement& statement, const char* sql) {
+    if (!statement) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return nullptr;
+        }
+        statement.reset(raw);
+    }
+    return statement.get();
+}
+
+sqlite3_stmt* ServerFunctions::KeyRows() {
+    return Prepared(keyRows_,
+                    "SELECT rowid, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH=?1 AND PARAMETER=?2 AND TIME=?3");
+}
+
+sqlite3_stmt* ServerFunctions::BatchRows(bool replicate) {
+    if (replicate) {
+        return Prepared(replicateRows_,
+                        "SELECT NUMBER_VALUE FROM AG_R_DATA WHERE AG_PATH=?1 AND PS_NAME=?2 AND REPLICATE=?3 AND "
+                        "PARAMETER=?4");
+    }
+    return Prepared(discreteRows_,
+                    "SELECT NUMBER_VALUE FROM AG_D_DATA WHERE AG_PATH=?1 AND PS_NAME=?2 AND PARAMETER=?3");
 }
 
 bool ServerErrorOf(const std::string& message, std::string& sqlState, std::string& text) {

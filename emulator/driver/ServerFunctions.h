@@ -1,6 +1,25 @@
-// SQL functions the rewritten statements call to fail as the server would.
+// SQL functions the rewritten statements call, registered on a connection
+// for as long as this object lives (it must go before the database closes):
 //   vem_fail('21000', 'text')  raises an error whose SQLSTATE is 21000
+//   vem_n_param(path, outer parameter, time, outer rowid, 'p')
+//                              the continuous N_PARAM('p') of an AG_C_DATA row:
+//                              the NUMBER_VALUE of p's row at the row's path
+//                              and time text. Rows of one text pair by
+//                              occurrence in stored order (rowid): the k-th
+//                              row of the outer parameter takes the k-th row
+//                              of p, or NULL when p holds fewer; p holding
+//                              more rows than the outer parameter is a key
+//                              held twice (21000).
+//   vem_batch_n_param('AG_D_DATA', path, batch, NULL, 'p')
+//   vem_batch_n_param('AG_R_DATA', path, batch, replicate, 'p')
+//                              the discrete or replicate N_PARAM('p'): the
+//                              NUMBER_VALUE of p's one row in that key, NULL
+//                              without one, 21000 when it holds more.
+// Each call is a lookup of its own through one prepared statement, so a read
+// of many N_PARAM columns costs in proportion to its columns and rows.
 #pragma once
+
+#include "../sqlite/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +27,25 @@
 
 namespace verdanta_emulator {
 
-void RegisterServerFunctions(sqlite3* db);
+class ServerFunctions {
+public:
+    explicit ServerFunctions(sqlite3* db);
+    ServerFunctions(const ServerFunctions&) = delete;
+    ServerFunctions& operator=(const ServerFunctions&) = delete;
+
+    // The lookups of one key's rows, prepared on first use; null when the
+    // database has no such table.
+    sqlite3_stmt* KeyRows();
+    sqlite3_stmt* BatchRows(bool replicate);
+
+private:
+    sqlite3_stmt* Prepared(SqliteStatement& statement, const char* sql);
+
+    sqlite3* db_;
+    SqliteStatement keyRows_;
+    SqliteStatement discreteRows_;
+    SqliteStatement replicateRows_;
+};
 
 // For the message of an error raised by vem_fail: true, with its SQLSTATE
 // and text; false for any other message.

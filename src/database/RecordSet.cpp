@@ -159,17 +159,19 @@ bool RecordSet::BindColumns(Database& database)
 {
     SQLRETURN result = SQL_SUCCESS;
     if (!SetBlockAttribute(database, StatementAttribute::RowArraySize, SQL_ATTR_ROW_ARRAY_SIZE,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kBlockRows)), kBlockRows, &result)) {
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kFirstBlockRows)), kFirstBlockRows,
+                           &result)) {
         return false;
     }
     // A driver may lower the block size; use what it took.
-    SQLULEN blockRows = kBlockRows;
+    SQLULEN blockRows = kFirstBlockRows;
     if (result == SQL_SUCCESS_WITH_INFO) {
         CheckOdbc(SQLGetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE, &blockRows, 0, nullptr), statement_,
                   "SQLGetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
-        blockRows = std::max<SQLULEN>(1, std::min<SQLULEN>(blockRows, kBlockRows));
+        blockRows = std::max<SQLULEN>(1, std::min<SQLULEN>(blockRows, kFirstBlockRows));
     }
-    rowStatus_.assign(blockRows, SQL_ROW_NOROW);
+    mayGrow_ = blockRows == kFirstBlockRows;
+    rowStatus_.assign(kBlockRows, SQL_ROW_NOROW);
     // Without the count of rows or their status a block cannot be trusted:
     // back to one row per fetch.
     if (!SetBlockAttribute(database, StatementAttribute::RowsFetchedPointer, SQL_ATTR_ROWS_FETCHED_PTR,
@@ -180,15 +182,41 @@ bool RecordSet::BindColumns(Database& database)
                   statement_, "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
         return false;
     }
+    BindColumnArrays(blockRows);
+    return true;
+}
+
+void RecordSet::BindColumnArrays(std::size_t rows)
+{
+    blockRows_ = rows;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
-        column.values.resize(column.elementSize * blockRows);
-        column.indicators.resize(blockRows);
+        column.values.resize(column.elementSize * rows);
+        column.indicators.resize(rows);
         CheckOdbc(SQLBindCol(statement_.Get(), static_cast<SQLUSMALLINT>(i + 1), column.cType, column.values.data(),
                              static_cast<SQLLEN>(column.elementSize), column.indicators.data()),
                   statement_, "SQLBindCol");
     }
-    return true;
+}
+
+void RecordSet::GrowBlock()
+{
+    const SQLULEN asked = std::min<SQLULEN>(2 * blockRows_, kBlockRows);
+    const SQLRETURN result =
+        SQLSetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(asked), 0);
+    SQLULEN took = asked;
+    if (result == SQL_SUCCESS_WITH_INFO || !SQL_SUCCEEDED(result)) {
+        // Whatever the driver now holds; a refusal leaves the last size.
+        took = blockRows_;
+        if (!SQL_SUCCEEDED(SQLGetStmtAttr(statement_.Get(), SQL_ATTR_ROW_ARRAY_SIZE, &took, 0, nullptr))) {
+            took = blockRows_;
+        }
+        took = std::max<SQLULEN>(1, std::min<SQLULEN>(took, asked));
+    }
+    mayGrow_ = took == asked && took < kBlockRows;
+    if (took != blockRows_) {
+        BindColumnArrays(took);
+    }
 }
 
 bool RecordSet::Next()
@@ -208,6 +236,9 @@ bool RecordSet::NextBlockRow()
         ++rowInBlock_;
         CheckBlockRow();
         return true;
+    }
+    if (hasRow_ && mayGrow_) {
+        GrowBlock();
     }
     rowsInBlock_ = 0;
     const SQLRETURN result = SQLFetch(statement_.Get());

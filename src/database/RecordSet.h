@@ -22,8 +22,15 @@ namespace tessel {
 // not deliver (a field it failed to convert) fails when the caller moves onto
 // it, with the driver's diagnostics, as SQLGetData fails for that field. A
 // driver that refuses the attributes of block fetches is read row by row.
+//
+// The first block is small and each further one twice the size of the one
+// before, up to kBlockRows: a reader that stops early (a grid that is
+// complete) has had few rows fetched beyond the last one it needed, so a row
+// further on that the driver or server cannot deliver does not fail it,
+// while a long result still comes in large blocks.
 class RecordSet {
 public:
+    static constexpr std::size_t kFirstBlockRows = 16;
     static constexpr std::size_t kBlockRows = 1024;
 
     // Runs the statement; throws DatabaseError.
@@ -47,7 +54,7 @@ private:
         int kind = 0;
         SQLSMALLINT cType = 0;
         std::size_t elementSize = 0;
-        std::vector<unsigned char> values;  // kBlockRows elements when bound
+        std::vector<unsigned char> values;  // one element per row of the block when bound
         std::vector<SQLLEN> indicators;
     };
 
@@ -57,6 +64,11 @@ private:
     bool SetBlockAttribute(Database& database, StatementAttribute which, SQLINTEGER attribute, SQLPOINTER value,
                            std::uint64_t asked, SQLRETURN* result);
     bool NextBlockRow();
+    // Binds column arrays of `rows` elements.
+    void BindColumnArrays(std::size_t rows);
+    // Asks for a block twice the size of the last one; keeps the last size
+    // when the driver does not take a larger one.
+    void GrowBlock();
     void CheckBlockRow() const;
     bool NextSingleRow();
     FieldValue GetData(SQLUSMALLINT column, int kind);
@@ -69,6 +81,8 @@ private:
     bool hasRow_ = false;
     SQLULEN rowsInBlock_ = 0;
     SQLULEN rowInBlock_ = 0;
+    std::size_t blockRows_ = 0;  // the row array size the driver took
+    bool mayGrow_ = false;
     std::vector<SQLUSMALLINT> rowStatus_;          // per row of the block
     std::vector<DiagnosticRecord> blockRecords_;  // what the driver said about the block
     std::vector<FieldValue> currentRow_;  // single-row mode

@@ -2,7 +2,9 @@
 // record set reads them: in blocks (number and time columns only) and row by
 // row (a text column in the select list). A row the driver cannot convert
 // fails the read the same way in both, wherever it lies in the blocks; rows
-// beyond the grid are never looked at in either.
+// beyond the grid are never looked at in either, and a row that the server
+// fails to compute, further on than the blocks a complete grid needed, is
+// never fetched.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -150,6 +152,53 @@ TEST_F(BlockFetch, ABadRowBeyondTheLastGridTimeIsNeverRead)
         SCOPED_TRACE(statement);
         EXPECT_EQ(Failure(statement, 1081), "");
         EXPECT_TRUE(database_.IsOpen());
+    }
+}
+
+// A grid whose rows are all known does not fail on a row after its end that
+// the server cannot compute (its N_PARAM key held twice), as long as the row
+// lies beyond the first block: the first row after the grid ends the read.
+TEST_F(BlockFetch, AGridCompleteBeforeARowTheServerFailsReadsWithoutIt)
+{
+    EMULATOR_ONLY_TEST("PostgreSQL computes the whole result when the statement runs");
+    // A and B every minute from 02:14 to 03:13; A held twice at 02:54, where B,
+    // the outer rows' parameter, is held once.
+    DatabaseSite::Execute(kGridSource,
+                          "DELETE FROM AG_C_DATA; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
+                          "i < 59) INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) SELECT 'U', p.name, "
+                          "datetime('2024-10-27 02:14:00', '+' || i || ' minutes'), i FROM n, (SELECT 'A' AS name "
+                          "UNION ALL SELECT 'B') p ORDER BY i, p.name; INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, "
+                          "TIME, NUMBER_VALUE) VALUES ('U', 'A', '2024-10-27 02:54:00', -1);");
+    const auto read = [this](std::uint32_t points, const char* endText) {
+        ResultMatrix matrix;
+        for (std::uint32_t i = 0; i < points; ++i) {
+            matrix.emplace_back(2);
+        }
+        constexpr Time kAt0100 = 1729990800;  // 2024-10-27 01:00:00 UTC
+        const std::string tail = " FROM AG_C_DATA WHERE AG_PATH='U' AND PARAMETER='B' AND TIME<='";
+        RetrieveMatData(logger_,
+                        QueryRequest::TimeGrid(database_,
+                                               "SELECT TIME,N_PARAM('A'),N_PARAM('B')" + tail + endText +
+                                                   "' AND TIME>'2024-10-27 01:00:00' ORDER BY TIME ASC;",
+                                               1, kAt0100, points, 3600,
+                                               "SELECT TOP 1 TIME,N_PARAM('A'),N_PARAM('B')" + tail +
+                                                   "2024-10-27 01:00:00' ORDER BY TIME DESC;"),
+                        matrix, {0, 1}, true);
+        return matrix;
+    };
+    // 01:00 and 02:00: nothing at or before either; the 02:14 row ends it.
+    const ResultMatrix complete = read(2, "2024-10-27 03:00:00");
+    for (const ValueVector& row : complete) {
+        EXPECT_EQ(row.At(0).index(), 0u);
+        EXPECT_EQ(row.At(1).index(), 0u);
+    }
+    EXPECT_TRUE(database_.IsOpen());
+    // A grid that reaches 03:00 needs the row and fails on it.
+    try {
+        read(3, "2024-10-27 04:00:00");
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const Exception& error) {
+        EXPECT_THAT(error.Message(), HasSubstr("Cardinality violation: N_PARAM('A')"));
     }
 }
 

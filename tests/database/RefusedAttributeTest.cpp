@@ -108,7 +108,7 @@ TEST_F(RefusedAttribute, ReadsGoOnAndTheRefusalIsLoggedOncePerConnection)
          "[Verdanta][Emulator]Optional feature not implemented: SQL_ATTR_QUERY_TIMEOUT. Statements of this "
          "connection run without a time-out."},
         {"SQL_ATTR_ROW_ARRAY_SIZE",
-         "RecordSet::BindColumns: The driver refused the row array size of 1024 rows (SQL_ATTR_ROW_ARRAY_SIZE): "
+         "RecordSet::BindColumns: The driver refused the row array size of 16 rows (SQL_ATTR_ROW_ARRAY_SIZE): "
          "[Verdanta][Emulator]Optional feature not implemented: SQL_ATTR_ROW_ARRAY_SIZE. Rows of this connection "
          "are fetched one at a time."},
         {"SQL_ATTR_ROW_STATUS_PTR",

@@ -318,9 +318,37 @@ TEST(StrictServerAccepts, DatesFractionsAndItsOwnQualifier) {
         EXPECT_EQ(statement.Query("SELECT NUMBER_VALUE FROM schema.oauser.AG_C_DATA WHERE AG_PATH='P9' AND "
                                   "PARAMETER='Once' AND TIME<='2024-03-01 08:00:00';"),
                   std::vector<Row>{{"3"}});
-        // One row of the parameter per key is no ambiguity.
+        // Fewer rows of the parameter than of the outer one at a time are no
+        // ambiguity: they pair by occurrence, and a row left over has none.
         EXPECT_EQ(statement.Query("SELECT N_PARAM('Once') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Twice';"),
-                  (std::vector<Row>{{"3"}, {"3"}}));
+                  (std::vector<Row>{{"3"}, {std::nullopt}}));
+    }
+    EmulatorSite::Destroy();
+}
+
+// A read of more columns than SQLite's result can hold (2,000) fails with
+// SQLite's own words; one of 2,000 columns reads.
+TEST(StrictServerLimits, AResultOfMoreColumnsThanSqliteHoldsFailsClearly) {
+    EmulatorSite& site = EmulatorSite::Create();
+    site.Register({{"EmuLimits", site.MakeDatabase("limits.db", kStrictRows), ""}});
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=EmuLimits");
+        const auto statement = [](int columns) {
+            std::string sql = "SELECT TIME";
+            for (int i = 1; i < columns; ++i) sql += ",N_PARAM('Once')";
+            return sql + " FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' AND TIME<='2024-03-01 08:00:00' AND "
+                         "TIME>'2024-03-01 07:00:00' ORDER BY TIME ASC;";
+        };
+        OdbcStatement widest(connection);
+        const std::vector<Row> rows = widest.Query(statement(2000));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].size(), 2000u);
+        EXPECT_EQ(rows[0].back(), Field("3"));
+        OdbcStatement tooWide(connection);
+        EXPECT_EQ(tooWide.ExecDirect(statement(2001)), SQL_ERROR);
+        EXPECT_NE(tooWide.Diagnostic().find("too many columns in result set"), std::string::npos)
+            << tooWide.Diagnostic();
     }
     EmulatorSite::Destroy();
 }

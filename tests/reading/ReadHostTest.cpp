@@ -248,6 +248,78 @@ TEST_F(Read, GridsAcrossTheChangesOfBerlinPlaceEveryRowByItsTime)
                 HasSubstr("TIME<='2025-03-30 04:30:00' AND TIME>'2025-03-30 01:30:00' ORDER BY TIME ASC;\n"));
 }
 
+// Where the server stores local time, every parameter sampled through the
+// repeated autumn hour holds two rows per text there, in stored order. Each
+// row of the filter tag takes the values of the same occurrence, its texts
+// read as the first pass, and the later row of a slot wins; a tag holding a
+// text more often than the filter tag is a key held twice.
+TEST_F(Read, TheRepeatedAutumnHourPairsItsRowsByOccurrence)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime takes only US daylight-saving dates from TZ";
+#endif
+    constexpr tessel2_time kAutumn = 1729987200;  // 2024-10-27 00:00:00 UTC; back at 01:00 UTC
+    // The second pass of B reads lower than the first: an order of rows by
+    // value would differ from the stored one.
+    const std::string rows = R"(
+          ('A', '2024-10-27 01:00:00', 0.5), ('B', '2024-10-27 01:00:00', 9),
+          ('A', '2024-10-27 01:40:00', 1), ('B', '2024-10-27 01:40:00', 10),
+          ('A', '2024-10-27 02:00:00', 2), ('B', '2024-10-27 02:00:00', 20),
+          ('A', '2024-10-27 02:20:00', 3), ('B', '2024-10-27 02:20:00', 30),
+          ('A', '2024-10-27 02:40:00', 4), ('B', '2024-10-27 02:40:00', 40),
+          ('A', '2024-10-27 02:00:00', 5), ('B', '2024-10-27 02:00:00', 15),
+          ('A', '2024-10-27 02:20:00', 6), ('B', '2024-10-27 02:20:00', 25),
+          ('A', '2024-10-27 02:40:00', 7), ('B', '2024-10-27 02:40:00', 35),
+          ('A', '2024-10-27 03:00:00', 8), ('B', '2024-10-27 03:00:00', 45))";
+    std::string paths;
+    for (const char* path : {"Z", "Y"}) {
+        std::string pathRows = rows;
+        for (std::size_t at = pathRows.find("('"); at != std::string::npos; at = pathRows.find("('", at + 1)) {
+            pathRows.insert(at + 1, std::string("'") + path + "', ");
+            at += 5;
+        }
+        paths += "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES" + pathRows + ";\n";
+    }
+    FillScratch(R"(
+        INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('Z', 1, 1), ('Y', 1, 1);
+        INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP) VALUES
+          ('Z', 'A', 'double', 'C', 'G'), ('Z', 'B', 'double', 'C', 'G'),
+          ('Y', 'A', 'double', 'C', 'G'), ('Y', 'B', 'double', 'C', 'G');
+        )" + paths + R"(
+        INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES
+          ('Y', 'A', '2024-10-27 02:20:00', 6.5);)");
+    const tessel2_connection scratch = Open("Scratch", "Scratch");
+    ScopedTimeZone berlin("Europe/Berlin");
+    // B is the filter tag: the last double tag of the request.
+    const std::vector<tessel2_tag> tags = {HostTest::TagOf(scratch, "Z", "A"), HostTest::TagOf(scratch, "Z", "B")};
+    std::vector<tessel2_vector> grid(7, 0);
+    // 23:30 to 01:30 UTC every 20 minutes; the window's texts reach 02:59:59.
+    ASSERT_EQ(readHistoricalEx(scratch, tags.data(), 2, kAutumn - 1800, 1200, 7, grid.data()), TESSEL2_OK);
+    const std::vector<std::vector<Cell>> expected = {
+        {0.5f, 9.0f},   // 01:00 CEST, the prior row
+        {1.0f, 10.0f},  // 01:40 CEST
+        {5.0f, 15.0f},  // both 02:00 read as 00:00 UTC: the second pass is the later row
+        {6.0f, 25.0f}, {7.0f, 35.0f}, {7.0f, 35.0f}, {7.0f, 35.0f}};
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        EXPECT_EQ(TakeCells(grid[i]), expected[i]) << "row " << i;
+    }
+    // A single time in the second pass: the last stored row of 02:40.
+    tessel2_vector single = 0;
+    ASSERT_EQ(readHistorical(scratch, tags.data(), 2, kAutumn + 5400, &single), TESSEL2_OK);
+    EXPECT_THAT(TakeCells(single), ElementsAre(7.0f, 35.0f));
+
+    const std::vector<tessel2_tag> twice = {HostTest::TagOf(scratch, "Y", "A"), HostTest::TagOf(scratch, "Y", "B")};
+    const std::size_t before = LogMessages(ConnectionLog("Scratch")).size();
+    grid.assign(7, 0);
+    EXPECT_EQ(readHistoricalEx(scratch, twice.data(), 2, kAutumn - 1800, 1200, 7, grid.data()), TESSEL2_FAILED);
+    EXPECT_THAT(grid, ::testing::Each(0u));
+    const std::vector<std::string> log = LogMessages(ConnectionLog("Scratch"));
+    ASSERT_GT(log.size(), before);
+    EXPECT_THAT(log.back(),
+                ::testing::AllOf(::testing::StartsWith("OffsetGroup::ReadHistoricalData: Exception caught:"),
+                                 HasSubstr("Cardinality violation: N_PARAM('A')")));
+}
+
 TEST_F(Read, ASingleTimeIsTheLastValueAtOrBeforeIt)
 {
     const std::vector<tessel2_tag> tags = {TagOf("P1", "T1"), TagOf("P1", "T2")};
