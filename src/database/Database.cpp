@@ -40,6 +40,7 @@ OdbcHandle NewEnvironment()
 
 Database::Database() : environment_(NewEnvironment())
 {
+    idleStatements_.reserve(kIdleStatements);
     CheckOdbc(SQLSetEnvAttr(environment_.Get(), SQL_ATTR_ODBC_VERSION,
                             reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_OV_ODBC3)), 0),
               environment_, "SQLSetEnvAttr");
@@ -63,6 +64,7 @@ bool Database::Open(const std::string& connectionString)
     }
     connection_ = std::move(connection);
     refused_.fill(false);
+    ++openCount_;
     return true;
 }
 
@@ -71,6 +73,10 @@ void Database::Close() noexcept
     if (!connection_) {
         return;
     }
+    // Statement handles go before their connection; the open ends here for
+    // those still lent out too.
+    idleStatements_.clear();
+    ++openCount_;
     if (!Succeeded(SQLDisconnect(connection_.Get()))) {
         // The driver manager frees no handle that is still connected. A
         // driver refuses to disconnect while it holds a transaction open
@@ -97,6 +103,11 @@ OdbcHandle Database::NewStatement()
     if (!IsOpen()) {
         throw DatabaseError("Statement", {{"08003", 0, "The connection is not open."}});
     }
+    if (!idleStatements_.empty()) {
+        OdbcHandle statement = std::move(idleStatements_.back());
+        idleStatements_.pop_back();
+        return statement;
+    }
     OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
     if (Accepts(StatementAttribute::QueryTimeout)) {
         try {
@@ -108,6 +119,16 @@ OdbcHandle Database::NewStatement()
         }
     }
     return statement;
+}
+
+void Database::ReturnStatement(OdbcHandle statement, std::uint64_t openCount) noexcept
+{
+    if (!statement || openCount != openCount_ || !IsOpen() || idleStatements_.size() >= kIdleStatements) {
+        return;
+    }
+    if (Succeeded(SQLFreeStmt(statement.Get(), SQL_CLOSE))) {
+        idleStatements_.push_back(std::move(statement));  // room was reserved
+    }
 }
 
 void Database::NoteRefusal(StatementAttribute attribute, std::uint64_t value, const DatabaseError& error)

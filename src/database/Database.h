@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "database/OdbcHandle.h"
 
@@ -48,12 +49,26 @@ public:
 
     bool IsOpen() const { return static_cast<bool>(connection_); }
 
-    // A new statement handle on the open connection, forward-only and
-    // read-only, with the query time-out set unless the driver refuses it.
-    // Throws DatabaseError.
+    // A statement handle on the open connection, forward-only and
+    // read-only, with the query time-out set unless the driver refuses it:
+    // one that an earlier statement handed back, or a new one. Throws
+    // DatabaseError.
     OdbcHandle NewStatement();
 
+    // Takes back a statement handle whose cursor may still be open and whose
+    // attributes are as NewStatement left them; it serves a later statement
+    // of the same open connection. A connection that runs many short
+    // statements (the discovery of a large site) so neither allocates a
+    // handle nor sets its time-out for each. A handle the driver will not
+    // close, or one of an earlier open, is freed instead.
+    void ReturnStatement(OdbcHandle statement, std::uint64_t openCount) noexcept;
+
+    // Counts the opens; a statement belongs to the open it was made in.
+    std::uint64_t OpenCount() const { return openCount_; }
+
 private:
+    static constexpr std::size_t kIdleStatements = 4;
+
     static constexpr std::size_t kAttributes = 4;
     static std::size_t Index(StatementAttribute attribute) { return static_cast<std::size_t>(attribute); }
 
@@ -63,6 +78,8 @@ private:
     Logger* logger_ = nullptr;
     std::array<bool, kAttributes> refused_{};  // on the open connection
     std::array<bool, kAttributes> warned_{};   // in the life of this object
+    std::uint64_t openCount_ = 0;
+    std::vector<OdbcHandle> idleStatements_;  // of the open connection
 };
 
 }  // namespace tessel

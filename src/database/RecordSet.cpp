@@ -103,7 +103,8 @@ int FieldKindOfSqlType(SQLSMALLINT sqlType)
     }
 }
 
-RecordSet::RecordSet(Database& database, const std::string& statement) : statement_(database.NewStatement())
+RecordSet::RecordSet(Database& database, const std::string& statement)
+    : database_(database), openCount_(database.OpenCount()), statement_(database.NewStatement())
 {
     // Statement handles are forward-only and read-only by default.
     const SQLRETURN result = ExecDirectText(statement_.Get(), statement);
@@ -115,6 +116,13 @@ RecordSet::RecordSet(Database& database, const std::string& statement) : stateme
     if (block_) {
         // A driver that refuses block fetches is read one row at a time.
         block_ = BindColumns(database);
+    }
+}
+
+RecordSet::~RecordSet()
+{
+    if (!attributesChanged_) {
+        database_.ReturnStatement(std::move(statement_), openCount_);
     }
 }
 
@@ -157,6 +165,7 @@ bool RecordSet::SetBlockAttribute(Database& database, StatementAttribute which, 
 
 bool RecordSet::BindColumns(Database& database)
 {
+    attributesChanged_ = true;
     SQLRETURN result = SQL_SUCCESS;
     if (!SetBlockAttribute(database, StatementAttribute::RowArraySize, SQL_ATTR_ROW_ARRAY_SIZE,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kFirstBlockRows)), kFirstBlockRows,

@@ -36,6 +36,10 @@ public:
     // Runs the statement; throws DatabaseError.
     RecordSet(Database& database, const std::string& statement);
 
+    // Hands the statement handle back to the connection when the statement
+    // kept the handle's attributes as they were made.
+    ~RecordSet();
+
     RecordSet(const RecordSet&) = delete;
     RecordSet& operator=(const RecordSet&) = delete;
 
@@ -74,7 +78,10 @@ private:
     FieldValue GetData(SQLUSMALLINT column, int kind);
     FieldValue BoundValue(const Column& column) const;
 
+    Database& database_;
+    std::uint64_t openCount_;
     OdbcHandle statement_;
+    bool attributesChanged_ = false;  // block fetches set row attributes
     std::vector<Column> columns_;
     bool block_ = false;
     bool atEnd_ = false;
