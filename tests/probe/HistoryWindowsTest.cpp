@@ -60,10 +60,10 @@ TEST(MemoryCheck, AReadBeyondTheAvailableMemoryIsRefusedWithBothFigures)
     EXPECT_EQ(HistoryMemoryNeed(std::numeric_limits<std::uint32_t>::max(), 1000000000, 1, false),
               std::numeric_limits<std::uint64_t>::max());
 
-    EXPECT_NO_THROW(CheckHistoryFits(1000000, 4, kHistoryWindowPoints, true, need));
-    EXPECT_NO_THROW(CheckHistoryFits(1000000, 4, kHistoryWindowPoints, true, std::nullopt));
+    EXPECT_NO_THROW(CheckHistoryFits(1000000, 4, kHistoryWindowPoints, true, true, need));
+    EXPECT_NO_THROW(CheckHistoryFits(1000000, 4, kHistoryWindowPoints, true, true, std::nullopt));
     try {
-        CheckHistoryFits(4000000000u, 4, kHistoryWindowPoints, false, std::uint64_t{2} << 30);
+        CheckHistoryFits(4000000000u, 4, kHistoryWindowPoints, false, true, std::uint64_t{2} << 30);
         FAIL() << "not refused";
     } catch (const UsageError& error) {
         const std::string message = error.what();
@@ -72,6 +72,16 @@ TEST(MemoryCheck, AReadBeyondTheAvailableMemoryIsRefusedWithBothFigures)
         EXPECT_NE(message.find("more than the 2.0 GiB available"), std::string::npos) << message;
     }
     EXPECT_TRUE(AvailableMemory().has_value());
+}
+
+TEST(MemoryCheck, RowsPrintedWindowByWindowNeedOneWindowWhateverTheGrid)
+{
+    // A month of one-second points needs no more than one window when the
+    // rows are printed as they arrive; held whole, it grows with the grid.
+    const std::uint64_t week = HistoryMemoryNeed(7 * 86400, 20, kHistoryWindowPoints, false, false);
+    EXPECT_EQ(HistoryMemoryNeed(30 * 86400, 20, kHistoryWindowPoints, false, false), week);
+    EXPECT_GT(HistoryMemoryNeed(30 * 86400, 20, kHistoryWindowPoints, false, true), 4 * week);
+    EXPECT_NO_THROW(CheckHistoryFits(4000000000u, 4, kHistoryWindowPoints, false, false, std::uint64_t{2} << 30));
 }
 
 TEST(ProgressBars, DrawInPlaceOnATerminalAndWriteNothingElsewhere)

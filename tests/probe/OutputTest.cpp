@@ -97,6 +97,36 @@ TEST_F(Output, JsonReplacesBytesThatAreNotUtf8)
     EXPECT_EQ(nlohmann::json::parse(FormatJson(table, TimeStyle::Iso))[0]["v"], "ok \xEF\xBF\xBD end");
 }
 
+TEST_F(Output, CsvAndJsonWrittenInPiecesAreTheWholeTablesText)
+{
+    // However the rows are split into windows (an empty one included), the
+    // pieces make the same text as the whole table.
+    const ResultTable whole = Sample();
+    ResultTable none = whole;
+    none.rows.clear();
+    for (const std::vector<std::size_t>& split :
+         std::vector<std::vector<std::size_t>>{{3}, {1, 2}, {2, 0, 1}, {1, 1, 1}, {0}}) {
+        const bool empty = split == std::vector<std::size_t>{0};
+        const ResultTable& table = empty ? none : whole;
+        std::string csv = FormatCsvHeading(table.columns);
+        std::string json;
+        std::size_t first = 0;
+        for (const std::size_t count : split) {
+            ResultTable piece;
+            piece.columns = table.columns;
+            piece.rows.assign(table.rows.begin() + static_cast<std::ptrdiff_t>(first),
+                              table.rows.begin() + static_cast<std::ptrdiff_t>(first + count));
+            csv += FormatCsvRows(piece, TimeStyle::Iso);
+            json += FormatJsonRows(piece, TimeStyle::Epoch, first == 0);
+            first += count;
+        }
+        json += FormatJsonEnd(first > 0);
+        EXPECT_EQ(csv, FormatCsv(table, TimeStyle::Iso)) << split.size();
+        EXPECT_EQ(json, nlohmann::ordered_json::parse(json).dump(2) + "\n") << split.size();
+        EXPECT_EQ(json, FormatJson(table, TimeStyle::Epoch)) << split.size();
+    }
+}
+
 TEST(ActiveBatchCells, ThreeFieldsWithMinusOneForNoEnd)
 {
     using namespace std::string_literals;

@@ -48,6 +48,12 @@ ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags
                         std::uint32_t windowPoints = kHistoryWindowPoints,
                         const std::function<void(std::uint64_t)>& progress = {});
 
+// The same read handed over one window at a time: `window` gets a table of
+// the columns and that window's rows, which it may take, and holds none of
+// the earlier ones.
+void ReadHistoryWindows(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
+                        std::uint32_t windowPoints, const std::function<void(ResultTable&)>& window);
+
 // A history table as a chart: a column with numbers as a numeric panel, a
 // column of texts only as a text band; `tags` names each column's node.
 ChartData HistoryChart(const ResultTable& history, const std::vector<TagSpec>& tags, std::int32_t interval,

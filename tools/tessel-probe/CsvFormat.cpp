@@ -35,8 +35,19 @@ void Row(std::string& out, const std::vector<std::string>& fields)
 
 std::string FormatCsv(const ResultTable& table, TimeStyle times)
 {
+    return FormatCsvHeading(table.columns) + FormatCsvRows(table, times);
+}
+
+std::string FormatCsvHeading(const std::vector<std::string>& columns)
+{
     std::string out;
-    Row(out, table.columns);
+    Row(out, columns);
+    return out;
+}
+
+std::string FormatCsvRows(const ResultTable& table, TimeStyle times)
+{
+    std::string out;
     for (const std::vector<Cell>& cells : table.rows) {
         std::vector<std::string> fields;
         for (size_t c = 0; c < table.columns.size(); ++c) {

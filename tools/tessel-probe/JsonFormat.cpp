@@ -34,15 +34,33 @@ nlohmann::ordered_json Value(const Cell& cell, TimeStyle times)
 
 std::string FormatJson(const ResultTable& table, TimeStyle times)
 {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    return FormatJsonRows(table, times, true) + FormatJsonEnd(!table.rows.empty());
+}
+
+// Each row as an element of the array, as a dump of the whole array
+// indents it: "[" and the first row's object, or "," and a later one.
+std::string FormatJsonRows(const ResultTable& table, TimeStyle times, bool first)
+{
+    std::string out;
     for (const std::vector<Cell>& cells : table.rows) {
         nlohmann::ordered_json row = nlohmann::ordered_json::object();
         for (size_t c = 0; c < table.columns.size(); ++c) {
             row[table.columns[c]] = c < cells.size() ? Value(cells[c], times) : nlohmann::ordered_json(nullptr);
         }
-        rows.push_back(std::move(row));
+        const std::string object = row.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        out += first ? "[\n  " : ",\n  ";
+        first = false;
+        for (char c : object) {
+            out += c;
+            if (c == '\n') out += "  ";
+        }
     }
-    return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return out;
+}
+
+std::string FormatJsonEnd(bool anyRows)
+{
+    return anyRows ? "\n]\n" : "[]\n";
 }
 
 }  // namespace tessel_probe

@@ -38,7 +38,8 @@ std::string Size(std::uint64_t bytes)
 
 }  // namespace
 
-std::uint64_t HistoryMemoryNeed(std::uint64_t points, std::size_t tags, std::uint32_t windowPoints, bool chart)
+std::uint64_t HistoryMemoryNeed(std::uint64_t points, std::size_t tags, std::uint32_t windowPoints, bool chart,
+                                bool everyRow)
 {
     // Doubles, so that no product wraps round.
     const double cells = static_cast<double>(tags) + 1;  // the time column
@@ -46,7 +47,8 @@ std::uint64_t HistoryMemoryNeed(std::uint64_t points, std::size_t tags, std::uin
                        (chart ? static_cast<double>(tags) * kChartCellBytes : 0.0);
     const double window = static_cast<double>(std::min<std::uint64_t>(points, windowPoints)) *
                           static_cast<double>(tags) * kAdapterCellBytes;
-    const double total = static_cast<double>(points) * row + window;
+    const double held = everyRow ? static_cast<double>(points) : static_cast<double>(std::min<std::uint64_t>(points, windowPoints));
+    const double total = held * row + window;
     return total >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(total);
 }
 
@@ -71,9 +73,9 @@ std::optional<std::uint64_t> AvailableMemory()
 }
 
 void CheckHistoryFits(std::uint64_t points, std::size_t tags, std::uint32_t windowPoints, bool chart,
-                      std::optional<std::uint64_t> available)
+                      bool everyRow, std::optional<std::uint64_t> available)
 {
-    const std::uint64_t need = HistoryMemoryNeed(points, tags, windowPoints, chart);
+    const std::uint64_t need = HistoryMemoryNeed(points, tags, windowPoints, chart, everyRow);
     if (available && need > *available) {
         throw UsageError("--points " + std::to_string(points) + " with " + std::to_string(tags) +
                          (tags == 1 ? " tag" : " tags") + " needs about " + Size(need) +

@@ -41,5 +41,6 @@ void ProgressBar::Show(std::uint64_t done)
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace tessel_probe

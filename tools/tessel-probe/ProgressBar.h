@@ -30,5 +30,6 @@ private:
 };
 
 bool StandardErrorIsTerminal();
+bool StandardOutputIsTerminal();
 
 }  // namespace tessel_probe

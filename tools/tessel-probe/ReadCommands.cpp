@@ -1,5 +1,6 @@
 // The reads of tag values: current, historical grid, batch and replicate.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "AdapterObjects.h"
@@ -67,33 +68,46 @@ std::vector<HistoryWindow> HistoryWindows(const HistoryGrid& grid, std::uint32_t
     return windows;
 }
 
-ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
-                        std::uint32_t windowPoints, const std::function<void(std::uint64_t)>& progress)
+void ReadHistoryWindows(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
+                        std::uint32_t windowPoints, const std::function<void(ResultTable&)>& window)
 {
     const std::vector<HistoryWindow> windows = HistoryWindows(grid, windowPoints);
     const std::vector<tessel2_tag> handles = session.FindTags(tags);
-    ResultTable table;
-    table.columns.push_back("time");
+    ResultTable piece;
+    piece.columns.push_back("time");
     for (const std::string& label : TagLabels(tags)) {
-        table.columns.push_back(label);
+        piece.columns.push_back(label);
     }
-    table.rows.reserve(grid.points);
-    if (progress) progress(0);
-    for (const HistoryWindow& window : windows) {
-        std::vector<tessel2_vector> rows(window.points, 0);
+    std::int64_t row = 0;
+    for (const HistoryWindow& part : windows) {
+        std::vector<tessel2_vector> rows(part.points, 0);
         TESSEL_PROBE_CALL(session.Library(), tessel2_connectionReadHistoricalDataEx, session.Handle(),
-                          handles.data(), Count(handles), window.start, grid.interval, window.points, rows.data());
+                          handles.data(), Count(handles), part.start, grid.interval, part.points, rows.data());
         const std::vector<OwnedVector> owned = Own(session.Library(), rows);
+        piece.rows.clear();
+        piece.rows.reserve(owned.size());
         for (const OwnedVector& vector : owned) {
-            const std::int64_t row = static_cast<std::int64_t>(table.rows.size());
-            std::vector<Cell> cells{TimeValue{static_cast<std::int64_t>(grid.start) + row * grid.interval}};
+            std::vector<Cell> cells{TimeValue{static_cast<std::int64_t>(grid.start) + row++ * grid.interval}};
             for (Cell& cell : vector.Cells()) {
                 cells.push_back(std::move(cell));
             }
-            table.rows.push_back(std::move(cells));
+            piece.rows.push_back(std::move(cells));
         }
-        if (progress) progress(table.rows.size());
+        window(piece);
     }
+}
+
+ResultTable ReadHistory(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
+                        std::uint32_t windowPoints, const std::function<void(std::uint64_t)>& progress)
+{
+    ResultTable table;
+    table.rows.reserve(grid.points);
+    if (progress) progress(0);
+    ReadHistoryWindows(session, tags, grid, windowPoints, [&](ResultTable& window) {
+        table.columns = window.columns;
+        std::move(window.rows.begin(), window.rows.end(), std::back_inserter(table.rows));
+        if (progress) progress(table.rows.size());
+    });
     return table;
 }
 

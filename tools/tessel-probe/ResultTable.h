@@ -35,4 +35,14 @@ std::string FormatAligned(const ResultTable& table, TimeStyle times);
 std::string FormatCsv(const ResultTable& table, TimeStyle times);
 std::string FormatJson(const ResultTable& table, TimeStyle times);
 
+// The same CSV and JSON written piece by piece, so that a long answer is
+// printed window by window and never held whole: the heading, then the rows
+// of each piece in order, then the end. The pieces together are the text
+// of the whole table.
+std::string FormatCsvHeading(const std::vector<std::string>& columns);
+std::string FormatCsvRows(const ResultTable& table, TimeStyle times);
+// `first` tells whether rows were written before this piece.
+std::string FormatJsonRows(const ResultTable& table, TimeStyle times, bool first);
+std::string FormatJsonEnd(bool anyRows);
+
 }  // namespace tessel_probe

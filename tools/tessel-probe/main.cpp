@@ -62,6 +62,37 @@ void Print(const ResultTable& table, const Options& options)
                              options.epoch ? TimeStyle::Epoch : TimeStyle::Iso);
 }
 
+// CSV and JSON are printed as the windows arrive, so that a long read holds
+// one window at a time; the aligned table needs every row for its widths,
+// and a chart every point.
+bool PrintsWindowByWindow(const Options& options)
+{
+    const OutputFormat format = ParseOutputFormat(options.format);
+    return options.svg.empty() && (format == OutputFormat::Csv || format == OutputFormat::Json);
+}
+
+void PrintHistoryWindows(const Session& session, const std::vector<TagSpec>& tags, const HistoryGrid& grid,
+                         const Options& options, ProgressBar& bar)
+{
+    const bool csv = ParseOutputFormat(options.format) == OutputFormat::Csv;
+    const TimeStyle times = options.epoch ? TimeStyle::Epoch : TimeStyle::Iso;
+    std::uint64_t printed = 0;
+    bar.Show(0);
+    ReadHistoryWindows(session, tags, grid, options.windowPoints, [&](ResultTable& window) {
+        if (csv) {
+            std::cout << (printed == 0 ? FormatCsvHeading(window.columns) : std::string())
+                      << FormatCsvRows(window, times);
+        } else {
+            std::cout << FormatJsonRows(window, times, printed == 0);
+        }
+        printed += window.rows.size();
+        bar.Show(printed);
+    });
+    if (!csv) {
+        std::cout << FormatJsonEnd(printed > 0);
+    }
+}
+
 void WriteChart(const Session& session, const ResultTable& history, const std::vector<TagSpec>& tags,
                 const Options& options, const HistoryGrid& grid)
 {
@@ -96,7 +127,8 @@ void RunRead(const std::string& command, const AdapterLibrary& library, const Op
         grid.interval = ParseInterval(options.interval);
         grid.points = options.points;
         // Refused here, before the connection is even opened.
-        CheckHistoryFits(grid.points, tags.size(), options.windowPoints, !options.svg.empty(), AvailableMemory());
+        CheckHistoryFits(grid.points, tags.size(), options.windowPoints, !options.svg.empty(),
+                         !PrintsWindowByWindow(options), AvailableMemory());
         HistoryWindows(grid, options.windowPoints);
     }
     const Session session(library, options.connection);
@@ -124,6 +156,12 @@ void RunRead(const std::string& command, const AdapterLibrary& library, const Op
     }
     if (command == "current") {
         Print(ReadCurrent(session, tags), options);
+    } else if (command == "history" && PrintsWindowByWindow(options)) {
+        // The rows go out while the bar is drawn: only when they go elsewhere.
+        ProgressBar bar(std::cerr,
+                        grid.points > options.windowPoints && StandardErrorIsTerminal() && !StandardOutputIsTerminal(),
+                        grid.points, "reading");
+        PrintHistoryWindows(session, tags, grid, options, bar);
     } else if (command == "history") {
         ResultTable history;
         {
