@@ -242,7 +242,7 @@ int Main(int argc, char** argv)
     app.add_option("--library", options.library,
                    "adapter library to load (default: $TESSEL_PROBE_LIBRARY, else next to this program, else "
                    "../lib, else the installed library folder, else the loader's search)");
-    app.add_option("--format", options.format, "output: table (default), csv or json")
+    app.add_option("--format", options.format, "output: table (default), csv or json (a history read in csv or json is printed window by window)")
         ->check(CLI::IsMember({"table", "csv", "json"}));
     app.add_flag("--epoch", options.epoch, "show times as seconds since 1970 instead of local ISO 8601");
     CLI::Option* record = app.add_option(
