@@ -41,6 +41,11 @@ int main(int argc, char** argv)
         if (RunRequestedMeasurement(argc, argv)) {
             return 0;
         }
+        if (AsksForUsage(argc, argv)) {
+            std::fputs(kScaleUsage, stdout);
+            benchmark::Initialize(&argc, argv);  // prints its own options and ends the program
+            return 0;
+        }
         ScaleRun run(ScaleOptions::FromCommandLine(argc, argv));
         PrepareSources(run);
         if (run.Options().Runs("open")) {

@@ -41,6 +41,31 @@ std::vector<int> Sizes(const std::string& option, const std::string& text)
 
 }  // namespace
 
+const char* const kScaleUsage =
+    "usage: scale_bench [OPTIONS] [GOOGLE BENCHMARK OPTIONS]\n"
+    "  --paths=1250,2500,5000   AG paths of the site that is opened (33 tags each)\n"
+    "  --wide-tags=500,1000     tags of one offset group in the wide reads\n"
+    "  --long-days=1,2          days of one-second data of 20 tags in the long reads\n"
+    "  --threads=8,32           hosts reading at once (one thread is always run)\n"
+    "  --connections=200        connections open at once in one process\n"
+    "  --iterations=2           runs of each timed benchmark\n"
+    "  --parts=open,wide,threads,connections,long   which parts to run\n"
+    "  --large                  paths 1250..10000 and long days 7 and 30\n"
+    "The data is generated into a temporary folder first (a month of long reads: about 10 GB).\n"
+    "With VERDANTA_BENCH_POSTGRES naming a running server's socket folder, it lives there.\n"
+    "Google Benchmark's own options (--benchmark_filter=...) follow; --help shows them too.\n";
+
+bool AsksForUsage(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
 ScaleOptions ScaleOptions::FromCommandLine(int& argc, char** argv)
 {
     ScaleOptions options;

@@ -17,6 +17,12 @@
 
 namespace scale_bench {
 
+// The options above, as --help prints them.
+extern const char* const kScaleUsage;
+
+// Whether the command line asks for the usage (--help or -h).
+bool AsksForUsage(int argc, char** argv);
+
 struct ScaleOptions {
     std::vector<int> paths {1250, 2500, 5000};
     std::vector<int> wideTags {500, 1000};
