@@ -88,6 +88,14 @@ std::uint16_t HandleTable::OwnerOf(const std::shared_ptr<void>& borrowed)
     return number;
 }
 
+void HandleTable::DropOwner(std::uint16_t number) noexcept
+{
+    Owner& owner = owners_[number - 1];
+    ownerNumbers_.erase(owner.object);
+    owner.object.reset();
+    freedOwners_.push_back(number);  // room for every number was made as it was taken
+}
+
 std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, const std::shared_ptr<void>& borrowed)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -97,9 +105,7 @@ std::uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> owned, con
         index = TakeSlot();
     } catch (...) {
         if (owner != kNoOwner && owners_[owner - 1].borrowed == 0) {
-            ownerNumbers_.erase(borrowed);
-            owners_[owner - 1].object.reset();
-            freedOwners_.push_back(owner);
+            DropOwner(owner);
         }
         throw;
     }
@@ -150,11 +156,8 @@ std::shared_ptr<void> HandleTable::ReleaseSlot(std::uint32_t index) noexcept
 {
     SlotState& state = states_[index];
     if (state.owner != kNoOwner) {
-        Owner& owner = owners_[state.owner - 1];
-        if (--owner.borrowed == 0) {
-            ownerNumbers_.erase(owner.object);
-            owner.object.reset();
-            freedOwners_.push_back(state.owner);
+        if (--owners_[state.owner - 1].borrowed == 0) {
+            DropOwner(state.owner);
         }
         state.owner = kNoOwner;
     }

@@ -121,6 +121,8 @@ private:
     // The owner number of a borrowed object's owner, observing it on first
     // use. Throws HandleTableFull.
     std::uint16_t OwnerOf(const std::shared_ptr<void>& borrowed);
+    // Forgets an owner that no slot names any more; its number is free.
+    void DropOwner(std::uint16_t number) noexcept;
     // Frees a live slot and hands back what it owned, for the caller to let
     // go of once the lock is released.
     std::shared_ptr<void> ReleaseSlot(std::uint32_t index) noexcept;
