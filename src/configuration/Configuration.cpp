@@ -14,6 +14,7 @@
 #include "configuration/SettingNumber.h"
 #include "logging/DataFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/OwnFile.h"
 #include "platform/ReplacementFile.h"
 
 namespace tessel {
@@ -55,7 +56,9 @@ std::string ConfigurationFilePath(const std::string& dataFolder, const std::stri
 Configuration::Configuration(const std::string& connectionText)
     : logger_(PrefixFor(connectionText), kLogFileSizeLimit, tessel::LogLevel::Debug),
       configurationPath_(ConfigurationFilePath(logger_.Prefix())) {
-    if (!platform::PathExists(configurationPath_)) {
+    // A link, even a dangling one, counts as a file here, so that the load
+    // refuses it instead of a save putting a default file in its place.
+    if (!platform::NameIsTaken(configurationPath_)) {
         Save();
         logger_.Log(tessel::LogLevel::Information,
                     "Default configuration created. You must manually complete the settings in the XML-file using a "
@@ -72,9 +75,14 @@ void Configuration::FailLoad(const std::string& message) {
 void Configuration::Load() {
     TiXmlDocument document;
     if (const auto failure = xml::LoadFile(configurationPath_, document)) {
-        FailLoad((boost::format("The configuration file could not be loaded. It is not a valid XML file. Row %1%, "
-                                "column %2%: %3%") %
-                  failure->row % failure->column % failure->description)
+        if (failure->unreadable) {
+            FailLoad((boost::format("%1%: The configuration file could not be loaded. Failed to open file: %2%") %
+                      configurationPath_ % failure->description)
+                         .str());
+        }
+        FailLoad((boost::format("%1%: The configuration file could not be loaded. It is not a valid XML file. Row "
+                                "%2%, column %3%: %4%") %
+                  configurationPath_ % failure->row % failure->column % failure->description)
                      .str());
     }
     logger_.Log(tessel::LogLevel::Information, "Configuration: Xml-document opened.");
@@ -84,7 +92,7 @@ void Configuration::Load() {
     // all defaults.
     const TiXmlElement* settings = document.FirstChildElement("settings");
     if (settings == nullptr) {
-        FailLoad("The configuration file could not be loaded. It has no settings element.");
+        FailLoad(configurationPath_ + ": The configuration file could not be loaded. It has no settings element.");
     }
 
     std::map<std::string, std::string> values = ReadSettings(settings);
@@ -198,8 +206,7 @@ void Configuration::Save() {
                         (boost::format("Configuration::Save: %1%; the configuration was not saved.") %
                          failure.Message())
                             .str());
-            throw Exception((boost::format("Failed to save configuration to %1%") % configurationPath_).str(),
-                            failure);
+            throw Exception(SaveFailureText(""), failure);
         }
     }
 
@@ -235,12 +242,22 @@ void Configuration::Save() {
 
     // Written beside the file and renamed over it, so a failed write (a full
     // disk, a crash) keeps the previous configuration whole.
+    // A document that fails to reach the stream leaves the stream's error
+    // set, which Commit reports.
     platform::ReplacementFile replacement(configurationPath_);
-    if (replacement.Stream() == nullptr || !document.SaveFile(replacement.Stream()) || !replacement.Commit()) {
-        throw Exception((boost::format("Failed to save configuration to %1%") % configurationPath_).str());
+    if (replacement.Stream() != nullptr) {
+        document.SaveFile(replacement.Stream());
+    }
+    if (!replacement.Commit()) {
+        throw Exception(SaveFailureText(replacement.FailureReason()));
     }
     logger_.Log(tessel::LogLevel::Information,
                 (boost::format("Configuration saved to %1%") % configurationPath_).str());
+}
+
+std::string Configuration::SaveFailureText(const std::string& reason) const {
+    const std::string failure = (boost::format("Failed to save configuration to %1%") % configurationPath_).str();
+    return reason.empty() ? failure : failure + ": " + reason;
 }
 
 }  // namespace tessel

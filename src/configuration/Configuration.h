@@ -32,16 +32,21 @@ class Configuration {
 public:
     // Throws Exception, before touching any file, for a connection text that
     // IsValidConnectionText refuses; and for a file that cannot be created,
-    // opened or parsed, or that has no settings element.
+    // opened or parsed, or that has no settings element. The messages of a
+    // file that cannot be loaded begin with its path. A configuration
+    // file that is a symbolic link or another user's is refused.
     explicit Configuration(const std::string& connectionText);
 
     Configuration(const Configuration&) = delete;
     Configuration& operator=(const Configuration&) = delete;
 
     // Rebuilds the whole document from the record and writes it to
-    // ConfigurationPath. Throws Exception "Failed to save configuration to
-    // <path>" when the file cannot be written or the credentials cannot be
-    // enciphered; the file is left untouched in the second case.
+    // ConfigurationPath through a temporary file. A new file is the owner's
+    // alone (0600); a replaced one keeps no more than its owner's and group's
+    // permissions. Throws Exception "Failed to save configuration to <path>",
+    // followed by ": <reason>" where there is one, when the file cannot be
+    // written or the credentials cannot be enciphered; the file is left
+    // untouched then.
     void Save();
 
     // Deciphers a stored "Credentials" text into its three fields, assigned
@@ -78,6 +83,8 @@ private:
     void Load();
     void ApplySettings(const std::map<std::string, std::string>& settings);
     [[noreturn]] void FailLoad(const std::string& message);
+    // "Failed to save configuration to <path>", then ": <reason>" if any.
+    std::string SaveFailureText(const std::string& reason) const;
 
     // The logger comes first so that everything after it can be logged.
     Logger logger_;

@@ -1,9 +1,11 @@
 #include "configuration/ConfigurationXml.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
-#include "platform/FileSystem.h"
+#include "platform/OwnFile.h"
 
 namespace tessel::configuration_xml {
 
@@ -68,10 +70,6 @@ AGPathEntry ReadAGPath(const TiXmlElement& element) {
     return AGPathEntry{AttributeText(element, "Name"), AttributeText(element, "StartTimeField"),
                        AttributeText(element, "StopTimeField")};
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -161,10 +159,10 @@ std::vector<AggregatedBatchNodeEntry> ReadAggregatedBatchNodeList(const TiXmlEle
 }
 
 std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& document) {
-    const LoadFailure openFailure{0, 0, "Failed to open file"};
-    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenSharedReadStream(path));
+    std::string reason;
+    const platform::UniqueStream file = platform::OpenOwnFileForReading(path, reason);
     if (!file) {
-        return openFailure;
+        return LoadFailure{true, 0, 0, reason};
     }
     std::string text;
     char buffer[4096];
@@ -172,9 +170,8 @@ std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& docu
     while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         text.append(buffer, count);
     }
-    // A directory opens on some systems but cannot be read.
     if (std::ferror(file.get()) != 0) {
-        return openFailure;
+        return LoadFailure{true, 0, 0, std::strerror(errno)};
     }
 
     // The parser reads up to a NUL byte but steps over the continuation
@@ -203,7 +200,7 @@ std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& docu
     document.Parse(parserText.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {
         // TinyXML keeps 0-based positions and reports them 1-based.
-        return LoadFailure{document.ErrorRow(), document.ErrorCol(), document.ErrorDesc()};
+        return LoadFailure{false, document.ErrorRow(), document.ErrorCol(), document.ErrorDesc()};
     }
     return std::nullopt;
 }

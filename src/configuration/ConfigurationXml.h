@@ -33,16 +33,20 @@ std::vector<DiscreteTagEntry> ReadDiscreteTagList(const TiXmlElement& parent);
 std::vector<AggregatedBatchNodeEntry> ReadAggregatedBatchNodeList(const TiXmlElement& settings);
 
 struct LoadFailure {
-    int row;     // 1-based, 0 when TinyXML gives no position
-    int column;  // 1-based, 0 when TinyXML gives no position
+    // Whether the file could not be opened or read at all; otherwise it was
+    // not well-formed XML.
+    bool unreadable;
+    int row;     // 1-based; 0 for a file that could not be read
+    int column;  // 1-based; 0 for a file that could not be read
+    // TinyXML's description, or why the file could not be read.
     std::string description;
 };
 
 // Loads a file the way TinyXML's LoadFile does (CR LF and CR become LF, the
 // text ends at the first NUL byte, then it is parsed with default encoding
-// detection), never letting the parser read past that end, and reads it in
-// pieces so that a path naming something other than a readable file fails
-// as "Failed to open file" at row 0, column 0 instead of trusting a size.
+// detection), never letting the parser read past that end. The file is
+// opened as one that holds credentials (platform/OwnFile.h): not through a
+// link, and only when it is a plain file of this user or root.
 std::optional<LoadFailure> LoadFile(const std::string& path, TiXmlDocument& document);
 
 }  // namespace tessel::configuration_xml

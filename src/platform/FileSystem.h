@@ -37,6 +37,8 @@ std::optional<std::string> MachineDataFolder();
 
 bool PathExists(const std::string& path);
 bool IsFileSystemRoot(const std::string& path);
+// Creates one directory; true when it exists afterwards. On POSIX only its
+// owner may write it (0755 at most), whatever the process's umask.
 bool CreateDirectory(const std::string& path);
 
 // The size of a file in bytes, or nothing when it does not exist.
@@ -53,12 +55,6 @@ bool RenameFile(const std::string& from, const std::string& to);
 // _wfopen, so folders and names outside the ANSI code page work). `mode` is
 // an fopen mode such as "rb". Null when the file cannot be opened.
 std::FILE* OpenFileStream(const std::string& path, const char* mode);
-
-// Opens a file for reading in binary mode ("rb") so that other processes
-// may still write, rename, replace or delete it meanwhile (on Windows with
-// FILE_SHARE_DELETE, which _wfopen does not give). Null when it cannot be
-// opened.
-std::FILE* OpenSharedReadStream(const std::string& path);
 
 // The part of a path up to and including its last separator.
 std::string ParentPath(const std::string& path);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -47,6 +48,23 @@ std::string ExceptionMessage(const std::function<void()>& action) {
         return failure.Message();
     }
     return "(nothing thrown)";
+}
+
+// A message that ends in the system's reason for a failure: on POSIX the
+// text of `error`; on Windows the system's own message, whose words are
+// not fixed here.
+::testing::AssertionResult EndsInReason(const std::string& message, const std::string& head, int error) {
+#ifdef _WIN32
+    (void)error;
+    if (message.rfind(head, 0) == 0 && message.size() > head.size()) {
+        return ::testing::AssertionSuccess();
+    }
+#else
+    if (message == head + std::strerror(error)) {
+        return ::testing::AssertionSuccess();
+    }
+#endif
+    return ::testing::AssertionFailure() << "message \"" << message << "\" is not \"" << head << "<reason>\"";
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -204,10 +222,10 @@ TEST_F(ConfigurationTest, MissingListAttributesReadAsEmptyTexts) {
     EXPECT_EQ(ReadFile(ConfigPath("Sparse")), Fixture("missing-attributes-saved.xml"));
 }
 
-TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPosition) {
-    const std::string expected =
-        "The configuration file could not be loaded. It is not a valid XML file. Row 4, column 39: Error reading "
-        "Attributes.";
+TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPathAndPosition) {
+    const std::string expected = ConfigPath("Broken").string() +
+                                 ": The configuration file could not be loaded. It is not a valid XML file. Row 4, "
+                                 "column 39: Error reading Attributes.";
     // The same position whichever line ends the file uses.
     const std::string lf = Fixture("malformed.xml");
     for (const std::string& text : {lf, Replaced(lf, "\n", "\r\n"), Replaced(lf, "\n", "\r")}) {
@@ -218,21 +236,22 @@ TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPosition) {
     }
 }
 
-TEST_F(ConfigurationTest, AFileThatCannotBeReadGivesRowAndColumnZero) {
+TEST_F(ConfigurationTest, AFileThatCannotBeReadNamesItsPathAndTheReason) {
     // A folder in the file's place exists but cannot be read as a file.
     std::filesystem::create_directories(ConfigPath("Unreadable"));
-    const std::string expected =
-        "The configuration file could not be loaded. It is not a valid XML file. Row 0, column 0: Failed to open "
-        "file";
-    EXPECT_EQ(ExceptionMessage([] { Configuration unreadable("Unreadable"); }), expected);
-    EXPECT_EQ(MessagesAt(Log("Unreadable"), "Error"), std::vector<std::string>{expected});
+    const std::string head =
+        ConfigPath("Unreadable").string() + ": The configuration file could not be loaded. Failed to open file: ";
+    const std::string message = ExceptionMessage([] { Configuration unreadable("Unreadable"); });
+    EXPECT_TRUE(EndsInReason(message, head, EISDIR));
+    EXPECT_EQ(MessagesAt(Log("Unreadable"), "Error"), std::vector<std::string>{message});
 }
 
 // A well-formed file without the settings element is refused like a
 // malformed one rather than read as defaults.
 TEST_F(ConfigurationTest, ADocumentWithoutSettingsIsRefused) {
     WriteConfiguration("Other", "<?xml version=\"1.0\" ?>\n<config>\n    <setting key=\"DSN\" value=\"x\" />\n</config>\n");
-    const std::string expected = "The configuration file could not be loaded. It has no settings element.";
+    const std::string expected =
+        ConfigPath("Other").string() + ": The configuration file could not be loaded. It has no settings element.";
     EXPECT_EQ(ExceptionMessage([] { Configuration other("Other"); }), expected);
     EXPECT_EQ(MessagesAt(Log("Other"), "Error"), std::vector<std::string>{expected});
 }
@@ -243,15 +262,16 @@ TEST_F(ConfigurationTest, ADefaultDocumentThatCannotBeWrittenEndsTheConstruction
     WriteFile(blocker, "x");
     ScopedEnvironment programData(tessel::testing::kMachineFolderVariable, blocker.string());
     const std::string path = (blocker / "Kovane" / "Tessel" / "Verdanta_Line4Configuration.xml").string();
-    EXPECT_EQ(ExceptionMessage([] { Configuration failed("Line4"); }), "Failed to save configuration to " + path);
+    EXPECT_TRUE(EndsInReason(ExceptionMessage([] { Configuration failed("Line4"); }),
+                             "Failed to save configuration to " + path + ": ", ENOTDIR));
 }
 
 TEST_F(ConfigurationTest, SaveReportsAFileItCannotWrite) {
     Configuration configuration("Line4");
     std::filesystem::remove(ConfigPath("Line4"));
     std::filesystem::create_directories(ConfigPath("Line4"));
-    EXPECT_EQ(ExceptionMessage([&] { configuration.Save(); }),
-              "Failed to save configuration to " + ConfigPath("Line4").string());
+    EXPECT_TRUE(EndsInReason(ExceptionMessage([&] { configuration.Save(); }),
+                             "Failed to save configuration to " + ConfigPath("Line4").string() + ": ", EISDIR));
 }
 
 // A full disk is played by a file size limit, which only POSIX systems have.
@@ -270,7 +290,9 @@ TEST_F(ConfigurationTest, ASaveThatFailsMidWayKeepsThePreviousFile) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         configuration.SetDSN("ChangedSource");
         const std::string message = ExceptionMessage([&] { configuration.Save(); });
-        ::_exit(message == "Failed to save configuration to " + ConfigPath("Line4").string() ? 0 : 1);
+        const std::string expected =
+            "Failed to save configuration to " + ConfigPath("Line4").string() + ": " + std::strerror(EFBIG);
+        ::_exit(message == expected ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -44,7 +44,11 @@ std::string LoadOutcome(const std::string& connection) {
         return "loaded: DSN " + configuration.DSN() + ", QueryTimeout " +
                std::to_string(configuration.QueryTimeout());
     } catch (const Exception& failure) {
-        return failure.Message();
+        // Without the file's path, which differs between connections.
+        const std::string message = failure.Message();
+        const std::string pathEnd = "Configuration.xml: ";
+        const std::size_t at = message.find(pathEnd);
+        return at == std::string::npos ? message : message.substr(at + pathEnd.size());
     }
 }
 
@@ -148,7 +152,7 @@ TEST_F(ConfigurationTextEndTest, AFileEndingInAnOpenSequenceIsNotReadBeyondItsBu
         outcome = LoadOutcome("Open");
     }
     EXPECT_EQ(outcome.rfind(kNotValid, 0), 0u) << outcome;
-    EXPECT_EQ(MessagesAt(Log("Open"), "Error"), std::vector<std::string>{outcome});
+    EXPECT_EQ(MessagesAt(Log("Open"), "Error"), std::vector<std::string>{ConfigPath("Open").string() + ": " + outcome});
 }
 
 #endif

@@ -191,13 +191,14 @@ TEST(ReplacementFileTest, TheTemporaryFileIsTheOwnersAloneUntilItTakesTheTargets
     EXPECT_EQ(ModeOf(target), 0640u);
     EXPECT_EQ(ReadFile(target), "new");
 
-    // A file that did not exist gets the mode a new file gets.
+    // A file that did not exist stays the owner's alone, even under a umask
+    // that would let everyone read a new file.
     const ScopedUmask usual(022);
     const std::filesystem::path fresh = folder.Path() / "fresh.xml";
     platform::ReplacementFile replacement(fresh.string());
     ASSERT_NE(replacement.Stream(), nullptr);
     ASSERT_TRUE(replacement.Commit());
-    EXPECT_EQ(ModeOf(fresh), 0644u);
+    EXPECT_EQ(ModeOf(fresh), 0600u);
 }
 #endif
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -205,9 +207,8 @@ TEST_F(RunConfigurationDialogTest, UpdateShowsAFileThatCannotBeReadInTheErrorBox
 
     EXPECT_TRUE(window.opened.empty());
     ASSERT_EQ(window.errors.size(), 1u);
-    const std::string prefix =
-        "An error occurred accessing the configuration file:\n\nThe configuration file could not be loaded. It is not "
-        "a valid XML file. Row ";
+    const std::string prefix = "An error occurred accessing the configuration file:\n\n" + ConfigPath(kName).string() +
+                               ": The configuration file could not be loaded. It is not a valid XML file. Row ";
     EXPECT_EQ(window.errors[0].text.substr(0, prefix.size()), prefix) << window.errors[0].text;
     EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + window.errors[0].text);
 }
@@ -237,8 +238,8 @@ TEST_F(RunConfigurationDialogTest, ASaveFailureIsShownAndTheDialogOpensAgainWith
 
     UpdateConfiguration(kName, window);
 
-    const std::string failure =
-        "An error occurred accessing the configuration file:\n\nFailed to save configuration to " + path.string();
+    const std::string failure = "An error occurred accessing the configuration file:\n\nFailed to save configuration to " +
+                                path.string() + ": " + std::strerror(EISDIR);
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_EQ(window.errors[0].text, failure);
     EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + failure);

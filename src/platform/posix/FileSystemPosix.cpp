@@ -61,7 +61,9 @@ bool IsFileSystemRoot(const std::string& path)
 
 bool CreateDirectory(const std::string& path)
 {
-    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+    // Writable by its owner alone whatever the umask: other users must not
+    // be able to put files or links into the adapter's folders.
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
 std::optional<std::int64_t> FileSize(const std::string& path)
@@ -86,11 +88,6 @@ bool RenameFile(const std::string& from, const std::string& to)
 std::FILE* OpenFileStream(const std::string& path, const char* mode)
 {
     return std::fopen(path.c_str(), mode);
-}
-
-std::FILE* OpenSharedReadStream(const std::string& path)
-{
-    return std::fopen(path.c_str(), "rb");
 }
 
 std::string ParentPath(const std::string& path)

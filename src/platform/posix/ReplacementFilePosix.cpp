@@ -9,14 +9,16 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/TemporaryFileName.h"
+#include "platform/posix/OwnFileStatus.h"
+#include "platform/posix/UniqueDescriptor.h"
 
 namespace tessel::platform {
 
@@ -25,37 +27,6 @@ namespace {
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-// The process's file creation mask, read without changing it (umask() would
-// change it for every thread for a moment). 022 when it cannot be read.
-mode_t CurrentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "Umask:") == 0) {
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-        }
-    }
-    return 022;
-}
 
 bool ProcessIsGone(std::uint32_t processId)
 {
@@ -96,9 +67,9 @@ void RemoveStaleTemporaryFiles(const std::string& targetPath) noexcept
                 continue;
             }
             const std::string path = folderPrefix + name;
-            const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            const posix::UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
             struct stat status {};
-            if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            if (!file || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
                 continue;
             }
             const bool old = now - status.st_mtime > staleAge;
@@ -111,31 +82,64 @@ void RemoveStaleTemporaryFiles(const std::string& targetPath) noexcept
     }
 }
 
+// The mode the new file gets in place of the target, which must be a file
+// of this user's (see OwnFileStatusProblem). Nothing, with the reason, when
+// it may not be replaced.
+std::optional<mode_t> ReplacementMode(const std::string& targetPath, int temporaryDescriptor, std::string& reason)
+{
+    struct stat target {};
+    if (::lstat(targetPath.c_str(), &target) != 0) {
+        if (errno != ENOENT) {
+            reason = std::strerror(errno);
+            return std::nullopt;
+        }
+        return 0600;
+    }
+    reason = posix::OwnFileStatusProblem(target);
+    if (!reason.empty()) {
+        return std::nullopt;
+    }
+    // Never wider than the file was: its owner's and group's bits stay,
+    // everyone else's go. The group's bits stay only with its group.
+    mode_t mode = target.st_mode & 0660;
+    struct stat temporary {};
+    if (::fstat(temporaryDescriptor, &temporary) != 0 ||
+        (temporary.st_gid != target.st_gid &&
+         ::fchown(temporaryDescriptor, static_cast<uid_t>(-1), target.st_gid) != 0)) {
+        mode &= 0600;
+    }
+    return mode;
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::string targetPath) : targetPath_(std::move(targetPath))
 {
     RemoveStaleTemporaryFiles(targetPath_);
-    // Readable and writable by the owner only while it is written, since it
-    // holds the enciphered credentials; Commit gives it the target's mode.
+    // Readable and writable by the owner only, since it holds the
+    // enciphered credentials; Commit may open it to the target's group.
     // Created under a name no other writer uses, and locked for as long as
     // it exists, which tells a later save that it is not stale.
     static std::atomic<unsigned> counter{0};
     int descriptor = -1;
+    int error = 0;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporaryPath_ = targetPath_ + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-        descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (descriptor < 0 && errno != EEXIST) {
+        descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        error = errno;
+        if (descriptor < 0 && error != EEXIST) {
             break;
         }
     }
     if (descriptor < 0) {
+        failureReason_ = std::strerror(error);
         temporaryPath_.clear();
         return;
     }
     ::flock(descriptor, LOCK_EX | LOCK_NB);
     stream_ = ::fdopen(descriptor, "w");
     if (stream_ == nullptr) {
+        failureReason_ = std::strerror(errno);
         ::close(descriptor);
         Discard();
     }
@@ -156,15 +160,26 @@ bool ReplacementFile::Commit()
     if (stream_ == nullptr) {
         return false;
     }
-    // The mode the replaced file had, or the one a new file would get.
-    struct stat target {};
-    const mode_t mode = ::stat(targetPath_.c_str(), &target) == 0 ? (target.st_mode & 07777)
-                                                                   : (0666 & ~CurrentUmask());
-    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && ::fsync(::fileno(stream_)) == 0 &&
-                         ::fchmod(::fileno(stream_), mode) == 0;
+    const int descriptor = ::fileno(stream_);
+    // A write that failed earlier left its errno, which a flush that tries
+    // the rest sets again.
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0 || ::fsync(descriptor) != 0) {
+        failureReason_ = errno != 0 ? std::strerror(errno) : "the file could not be written";
+    } else if (const std::optional<mode_t> mode = ReplacementMode(targetPath_, descriptor, failureReason_)) {
+        if (::fchmod(descriptor, *mode) != 0) {
+            failureReason_ = std::strerror(errno);
+        }
+    }
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!written || !closed || ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (!closed && failureReason_.empty()) {
+        failureReason_ = std::strerror(errno);
+    }
+    // rename() replaces a link in the target's place, never what it points at.
+    if (!failureReason_.empty() || ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        if (failureReason_.empty()) {
+            failureReason_ = std::strerror(errno);
+        }
         Discard();
         return false;
     }

@@ -5,9 +5,6 @@
 
 #include <shlobj.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -212,26 +209,6 @@ std::FILE* OpenFileStream(const std::string& path, const char* mode)
         wideMode += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
     return ::_wfopen(Utf8ToWide(path).c_str(), wideMode.c_str());
-}
-
-std::FILE* OpenSharedReadStream(const std::string& path)
-{
-    UniqueHandle file(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return nullptr;
-    }
-    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_RDONLY | _O_BINARY);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    file.Release();  // the descriptor owns the handle now
-    std::FILE* stream = ::_fdopen(descriptor, "rb");
-    if (stream == nullptr) {
-        ::_close(descriptor);
-    }
-    return stream;
 }
 
 std::string ParentPath(const std::string& path)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -133,21 +134,25 @@ ReplacementFile::ReplacementFile(std::string targetPath) : targetPath_(std::move
     // itself has them (ReplaceFileW then gives it the target's).
     static std::atomic<unsigned> counter{0};
     int descriptor = -1;
+    int error = 0;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporaryPath_ = targetPath_ + "." + std::to_string(::GetCurrentProcessId()) + "." +
                          std::to_string(counter++) + ".tmp";
         descriptor = ::_wopen(Utf8ToWide(temporaryPath_).c_str(),
                               _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (descriptor < 0 && errno != EEXIST) {
+        error = errno;
+        if (descriptor < 0 && error != EEXIST) {
             break;
         }
     }
     if (descriptor < 0) {
+        failureReason_ = std::strerror(error);
         temporaryPath_.clear();
         return;
     }
     stream_ = ::_fdopen(descriptor, "w");
     if (stream_ == nullptr) {
+        failureReason_ = std::strerror(errno);
         ::_close(descriptor);
         Discard();
     }
@@ -170,9 +175,12 @@ bool ReplacementFile::Commit()
     }
     const bool written =
         std::fflush(stream_) == 0 && !std::ferror(stream_) && ::_commit(::_fileno(stream_)) == 0;
+    const int writeError = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!written || !closed) {
+        const int error = !written ? writeError : errno;
+        failureReason_ = error != 0 ? std::strerror(error) : "the file could not be written";
         Discard();
         return false;
     }
@@ -182,6 +190,7 @@ bool ReplacementFile::Commit()
     // A folder in the file's place is not replaced (Wine would put the file
     // over an empty one).
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        failureReason_ = std::strerror(EISDIR);
         Discard();
         return false;
     }
@@ -195,6 +204,7 @@ bool ReplacementFile::Commit()
             return true;
         }
         if (attempt >= kReplaceAttempts || !MayPassSoon(error)) {
+            failureReason_ = windows::SystemErrorText(error);
             break;
         }
         ::Sleep(kReplaceRetryDelayMilliseconds);

@@ -124,7 +124,10 @@ TEST_F(SaveWhileHeldTest, AReaderThatKeepsTheFileFailsTheSaveAndLeavesTheOldFile
             configuration.Save();
             ADD_FAILURE() << "saved over a file held without delete sharing";
         } catch (const Exception& failure) {
-            EXPECT_EQ(failure.Message(), "Failed to save configuration to " + ConfigPath().string());
+            // The system's reason follows the path.
+            const std::string head = "Failed to save configuration to " + ConfigPath().string() + ": ";
+            EXPECT_EQ(failure.Message().rfind(head, 0), 0u) << failure.Message();
+            EXPECT_GT(failure.Message().size(), head.size());
         }
     }
     EXPECT_EQ(ReadFile(ConfigPath()), before);
