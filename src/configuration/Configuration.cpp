@@ -36,6 +36,15 @@ std::string PrefixFor(const std::string& connectionText) {
     return kConfigurationFilePrefix + connectionText;
 }
 
+// The folder of a file, without the separator that ends ParentPath.
+std::string FolderOf(const std::string& path) {
+    std::string folder = platform::ParentPath(path);
+    if (folder.size() > 1 && folder.back() == platform::kPathSeparator) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
 }  // namespace
 
 std::string ConfigurationFilePath(const std::string& prefix) {
@@ -56,6 +65,12 @@ std::string ConfigurationFilePath(const std::string& dataFolder, const std::stri
 Configuration::Configuration(const std::string& connectionText)
     : logger_(PrefixFor(connectionText), kLogFileSizeLimit, tessel::LogLevel::Debug),
       configurationPath_(ConfigurationFilePath(logger_.Prefix())) {
+    // The file holds credentials: in a folder that others can change, it
+    // could be swapped for theirs or for a link to somebody else's file.
+    const std::string folderProblem = DataFolderTrustProblem(FolderOf(configurationPath_));
+    if (!folderProblem.empty()) {
+        FailLoad(folderProblem);
+    }
     // A link, even a dangling one, counts as a file here, so that the load
     // refuses it instead of a save putting a default file in its place.
     if (!platform::NameIsTaken(configurationPath_)) {
@@ -195,6 +210,10 @@ void Configuration::DecryptCredentials(const std::string& stored, std::string& u
 }
 
 void Configuration::Save() {
+    const std::string folderProblem = DataFolderTrustProblem(FolderOf(configurationPath_));
+    if (!folderProblem.empty()) {
+        throw Exception(SaveFailureText(folderProblem));
+    }
     std::string credentials;
     if (!userName_.empty() || !password_.empty()) {
         try {

@@ -33,8 +33,9 @@ public:
     // Throws Exception, before touching any file, for a connection text that
     // IsValidConnectionText refuses; and for a file that cannot be created,
     // opened or parsed, or that has no settings element. The messages of a
-    // file that cannot be loaded begin with its path. A configuration
-    // file that is a symbolic link or another user's is refused.
+    // file that cannot be loaded begin with its path. A data folder that
+    // other users can change (DataFolderTrustProblem), a configuration file
+    // that is a symbolic link or another user's are refused.
     explicit Configuration(const std::string& connectionText);
 
     Configuration(const Configuration&) = delete;

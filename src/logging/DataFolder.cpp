@@ -1,6 +1,7 @@
 #include "logging/DataFolder.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
 
 namespace tessel {
 
@@ -28,6 +29,15 @@ std::string DataFolder()
         MakeDirectoryTree(folder);
     }
     return folder;
+}
+
+std::string DataFolderTrustProblem(const std::string& folder)
+{
+    const std::optional<std::string> problem = platform::FolderOthersCanChange(folder);
+    if (!problem) {
+        return std::string();
+    }
+    return "The data folder " + folder + " is not safe for configuration and log files: " + *problem + ".";
 }
 
 bool MakeDirectoryTree(const std::string& requested)

@@ -294,5 +294,30 @@ TEST_F(ConfigurationFileSafetyTest, AReadFailureNamesTheFileAndTheReason) {
     EXPECT_EQ(AsOtherUser([] { return LoadOutcome("Locked"); }), OpenFailure("Locked", std::strerror(EACCES)));
 }
 
+TEST_F(ConfigurationFileSafetyTest, AFolderThatOthersCanChangeIsRefused) {
+    CreateConfiguration("Line4", "Before");
+    const std::string before = ReadRawFile(ConfigPath("Line4"));
+    Configuration configuration("Line4");
+    fs::permissions(data_.Folder(), static_cast<fs::perms>(0777));
+
+    const std::string folder = data_.Folder().string();
+    const std::string problem = "The data folder " + folder + " is not safe for configuration and log files: " +
+                                folder +
+                                " can be written by every user (mode 0777, no sticky bit); take their write "
+                                "permission away (chmod go-w) or set the sticky bit (chmod +t).";
+    EXPECT_EQ(LoadOutcome("Line4"), problem);
+    EXPECT_EQ(LoadOutcome("Fresh"), problem);
+    EXPECT_FALSE(fs::exists(ConfigPath("Fresh")));
+
+    configuration.SetDSN("After");
+    EXPECT_EQ(ExceptionMessage([&] { configuration.Save(); }),
+              "Failed to save configuration to " + ConfigPath("Line4").string() + ": " + problem);
+    EXPECT_EQ(ReadRawFile(ConfigPath("Line4")), before);
+
+    // With the sticky bit others can no longer move or remove our files.
+    fs::permissions(data_.Folder(), static_cast<fs::perms>(01777));
+    EXPECT_EQ(LoadOutcome("Line4"), "loaded DSN Before");
+}
+
 }  // namespace
 }  // namespace tessel
