@@ -107,7 +107,9 @@ void AppendAGPathsSample(TiXmlElement& settings) {
                   "There has to be one entry/row for each AG path. ");
     AppendComment(element,
                   " Remove the '_example' part from the two nodes containing 'agpaths_example' for the configured "
-                  "AG paths to take affect, look in the user guide for further details. ");
+                  "AG paths to take affect, look in the administrator's guide (share/doc/verdanta-tessel/"
+                  "administrator-guide.md where the adapter is installed, docs/administrator-guide.md in its "
+                  "sources) for further details. ");
 }
 
 void AppendDiscreteTagsSample(TiXmlElement& settings) {
@@ -118,7 +120,9 @@ void AppendDiscreteTagsSample(TiXmlElement& settings) {
                   "There has to be one entry/row for each tag. ");
     AppendComment(element,
                   " Remove the '_example' part from the two nodes containing 'discretetags_example' for the "
-                  "configured discrete tags to take affect, look in the user guide for further details. ");
+                  "configured discrete tags to take affect, look in the administrator's guide (share/doc/"
+                  "verdanta-tessel/administrator-guide.md where the adapter is installed, docs/"
+                  "administrator-guide.md in its sources) for further details. ");
 }
 
 void AppendAggregatedBatchNodeSample(TiXmlElement& settings) {
@@ -132,7 +136,9 @@ void AppendAggregatedBatchNodeSample(TiXmlElement& settings) {
                   "AG path. ");
     AppendComment(element,
                   " Remove the '_example' part from the two nodes containing 'AggregatedBatchNode_example' for the "
-                  "configured Aggregated Batch Node to take affect, look in the user guide for further details. ");
+                  "configured Aggregated Batch Node to take affect, look in the administrator's guide (share/doc/"
+                  "verdanta-tessel/administrator-guide.md where the adapter is installed, docs/"
+                  "administrator-guide.md in its sources) for further details. ");
 }
 
 std::vector<AGPathEntry> ReadAGPathList(const TiXmlElement& parent) {
