@@ -260,9 +260,9 @@ void Configuration::Save() {
     }
 
     // Written beside the file and renamed over it, so a failed write (a full
-    // disk, a crash) keeps the previous configuration whole.
-    // A document that fails to reach the stream leaves the stream's error
-    // set, which Commit reports.
+    // disk, a crash) keeps the previous configuration whole. A document that
+    // fails to reach the stream leaves the stream's error set, which Commit
+    // reports with its cause.
     platform::ReplacementFile replacement(configurationPath_);
     if (replacement.Stream() != nullptr) {
         document.SaveFile(replacement.Stream());
