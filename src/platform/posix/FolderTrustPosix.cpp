@@ -1,6 +1,5 @@
 #include "platform/FolderTrust.h"
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
