@@ -69,7 +69,8 @@ Configuration::Configuration(const std::string& connectionText)
     // could be swapped for theirs or for a link to somebody else's file.
     const std::string folderProblem = DataFolderTrustProblem(FolderOf(configurationPath_));
     if (!folderProblem.empty()) {
-        FailLoad(folderProblem);
+        logger_.Log(tessel::LogLevel::Error, folderProblem);
+        throw Exception(folderProblem);
     }
     // A link, even a dangling one, counts as a file here, so that the load
     // refuses it instead of a save putting a default file in its place.
@@ -82,7 +83,10 @@ Configuration::Configuration(const std::string& connectionText)
     Load();
 }
 
-void Configuration::FailLoad(const std::string& message) {
+// The text begins as readers of the log and the dialog know it; the file's
+// path goes last, so a message that starts the usual way still names it.
+void Configuration::FailLoad(const std::string& reason) {
+    const std::string message = reason + " (file: " + configurationPath_ + ")";
     logger_.Log(tessel::LogLevel::Error, message);
     throw Exception(message);
 }
@@ -91,13 +95,11 @@ void Configuration::Load() {
     TiXmlDocument document;
     if (const auto failure = xml::LoadFile(configurationPath_, document)) {
         if (failure->unreadable) {
-            FailLoad((boost::format("%1%: The configuration file could not be loaded. Failed to open file: %2%") %
-                      configurationPath_ % failure->description)
-                         .str());
+            FailLoad("The configuration file could not be loaded. Failed to open file: " + failure->description);
         }
-        FailLoad((boost::format("%1%: The configuration file could not be loaded. It is not a valid XML file. Row "
-                                "%2%, column %3%: %4%") %
-                  configurationPath_ % failure->row % failure->column % failure->description)
+        FailLoad((boost::format("The configuration file could not be loaded. It is not a valid XML file. Row "
+                                "%1%, column %2%: %3%") %
+                  failure->row % failure->column % failure->description)
                      .str());
     }
     logger_.Log(tessel::LogLevel::Information, "Configuration: Xml-document opened.");
@@ -107,7 +109,7 @@ void Configuration::Load() {
     // all defaults.
     const TiXmlElement* settings = document.FirstChildElement("settings");
     if (settings == nullptr) {
-        FailLoad(configurationPath_ + ": The configuration file could not be loaded. It has no settings element.");
+        FailLoad("The configuration file could not be loaded. It has no settings element.");
     }
 
     std::map<std::string, std::string> values = ReadSettings(settings);

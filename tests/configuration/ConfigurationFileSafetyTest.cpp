@@ -119,8 +119,8 @@ protected:
     }
 
     std::string OpenFailure(const std::string& connection, const std::string& reason) const {
-        return ConfigPath(connection).string() + ": The configuration file could not be loaded. Failed to open file: " +
-               reason;
+        return "The configuration file could not be loaded. Failed to open file: " + reason +
+               " (file: " + ConfigPath(connection).string() + ")";
     }
     std::string SaveFailure(const std::string& connection, const std::string& reason) const {
         return "Failed to save configuration to " + ConfigPath(connection).string() + ": " + reason;

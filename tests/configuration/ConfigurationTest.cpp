@@ -223,9 +223,9 @@ TEST_F(ConfigurationTest, MissingListAttributesReadAsEmptyTexts) {
 }
 
 TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPathAndPosition) {
-    const std::string expected = ConfigPath("Broken").string() +
-                                 ": The configuration file could not be loaded. It is not a valid XML file. Row 4, "
-                                 "column 39: Error reading Attributes.";
+    const std::string expected =
+        "The configuration file could not be loaded. It is not a valid XML file. Row 4, column 39: Error reading "
+        "Attributes. (file: " + ConfigPath("Broken").string() + ")";
     // The same position whichever line ends the file uses.
     const std::string lf = Fixture("malformed.xml");
     for (const std::string& text : {lf, Replaced(lf, "\n", "\r\n"), Replaced(lf, "\n", "\r")}) {
@@ -239,10 +239,12 @@ TEST_F(ConfigurationTest, AMalformedFileIsLoggedAndThrownWithItsPathAndPosition)
 TEST_F(ConfigurationTest, AFileThatCannotBeReadNamesItsPathAndTheReason) {
     // A folder in the file's place exists but cannot be read as a file.
     std::filesystem::create_directories(ConfigPath("Unreadable"));
-    const std::string head =
-        ConfigPath("Unreadable").string() + ": The configuration file could not be loaded. Failed to open file: ";
+    const std::string head = "The configuration file could not be loaded. Failed to open file: ";
+    const std::string tail = " (file: " + ConfigPath("Unreadable").string() + ")";
     const std::string message = ExceptionMessage([] { Configuration unreadable("Unreadable"); });
-    EXPECT_TRUE(EndsInReason(message, head, EISDIR));
+    ASSERT_GT(message.size(), tail.size());
+    EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+    EXPECT_TRUE(EndsInReason(message.substr(0, message.size() - tail.size()), head, EISDIR));
     EXPECT_EQ(MessagesAt(Log("Unreadable"), "Error"), std::vector<std::string>{message});
 }
 
@@ -250,8 +252,8 @@ TEST_F(ConfigurationTest, AFileThatCannotBeReadNamesItsPathAndTheReason) {
 // malformed one rather than read as defaults.
 TEST_F(ConfigurationTest, ADocumentWithoutSettingsIsRefused) {
     WriteConfiguration("Other", "<?xml version=\"1.0\" ?>\n<config>\n    <setting key=\"DSN\" value=\"x\" />\n</config>\n");
-    const std::string expected =
-        ConfigPath("Other").string() + ": The configuration file could not be loaded. It has no settings element.";
+    const std::string expected = "The configuration file could not be loaded. It has no settings element. (file: " +
+                                 ConfigPath("Other").string() + ")";
     EXPECT_EQ(ExceptionMessage([] { Configuration other("Other"); }), expected);
     EXPECT_EQ(MessagesAt(Log("Other"), "Error"), std::vector<std::string>{expected});
 }

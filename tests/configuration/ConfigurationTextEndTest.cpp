@@ -82,7 +82,12 @@ TEST_F(ConfigurationTextEndTest, TheTextEndsAtTheFirstNulByte) {
     };
     for (const Case& entry : cases) {
         WriteConfiguration("Cut", entry.cutAtNul);
-        const std::string expected = LoadOutcome("Cut");
+        // The same outcome, apart from the file that a refusal names.
+        std::string expected = LoadOutcome("Cut");
+        const std::string cutName = "Verdanta_CutConfiguration.xml";
+        if (const auto at = expected.find(cutName); at != std::string::npos) {
+            expected.replace(at, cutName.size(), "Verdanta_NulByteConfiguration.xml");
+        }
         WriteConfiguration("NulByte", entry.file);
         EXPECT_EQ(LoadOutcome("NulByte"), expected) << ::testing::PrintToString(entry.file);
     }

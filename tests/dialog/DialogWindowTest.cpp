@@ -269,8 +269,8 @@ TEST_F(DialogWindowTest, AFileThatCannotBeReadIsShownInTheErrorBox)
     EXPECT_FALSE(xdo::WindowIsShown(kDialog));
     ExpectCallEnded(call);
     EXPECT_NE(ReadFile(LogPath(kName))
-                  .find("UpdateVerdantaConfiguration: An error occurred accessing the configuration file:\n\n" +
-                        ConfigPath(kName).string() + ": The configuration file could not be loaded."),
+                  .find("UpdateVerdantaConfiguration: An error occurred accessing the configuration file:\n\n"
+                        "The configuration file could not be loaded."),
               std::string::npos);
 }
 

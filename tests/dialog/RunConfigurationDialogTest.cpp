@@ -207,9 +207,10 @@ TEST_F(RunConfigurationDialogTest, UpdateShowsAFileThatCannotBeReadInTheErrorBox
 
     EXPECT_TRUE(window.opened.empty());
     ASSERT_EQ(window.errors.size(), 1u);
-    const std::string prefix = "An error occurred accessing the configuration file:\n\n" + ConfigPath(kName).string() +
-                               ": The configuration file could not be loaded. It is not a valid XML file. Row ";
+    const std::string prefix = "An error occurred accessing the configuration file:\n\n"
+                               "The configuration file could not be loaded. It is not a valid XML file. Row ";
     EXPECT_EQ(window.errors[0].text.substr(0, prefix.size()), prefix) << window.errors[0].text;
+    EXPECT_NE(window.errors[0].text.find("(file: " + ConfigPath(kName).string() + ")"), std::string::npos);
     EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + window.errors[0].text);
 }
 
