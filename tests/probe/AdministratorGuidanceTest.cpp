@@ -120,6 +120,43 @@ TEST_F(AdministratorGuidance, AnEmptyNameIsRefusedBeforeAnyFileIsMade)
     EXPECT_EQ(std::filesystem::file_size(defaultLog, stillMissing), defaultLogSize);
 }
 
+TEST_F(AdministratorGuidance, AServiceUserReadingARootMadeFolderIsToldWhereTheLogsGo)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the probe as another user";
+    }
+    // The demo's database and ODBC files readable to all; its configuration
+    // in a data folder only root may write, as a root-first install leaves it.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_->Path())) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+        if (entry.is_directory()) {
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::others_exec,
+                                         std::filesystem::perm_options::add);
+        }
+    }
+    std::filesystem::permissions(folder_->Path(), std::filesystem::perms(0755));
+    const tessel::testing::TemporaryFolder root;
+    std::filesystem::permissions(root.Path(), std::filesystem::perms(0755));
+    const std::filesystem::path dataFolder = root.Path() / "Kovane" / "Tessel";
+    std::filesystem::create_directories(dataFolder);
+    std::filesystem::copy_file(DataFolder() / "Verdanta_DemoConfiguration.xml", dataFolder / "Verdanta_DemoConfiguration.xml");
+    std::filesystem::permissions(dataFolder / "Verdanta_DemoConfiguration.xml", std::filesystem::perms(0644));
+    const std::filesystem::path temporary = root.Path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    std::filesystem::permissions(temporary, std::filesystem::perms(01777));
+
+    const tessel::testing::ScopedEnvironment data("PROGRAMDATA", root.Path().string());
+    const tessel::testing::ScopedEnvironment tmp("TMPDIR", temporary.string());
+    const ProbeRun run = RunProbeAs(kOtherUser, kOtherGroup, {"browse", "Demo"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Imports:\\Kovane\\Unit3")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "note: the data folder " + dataFolder.string() +
+                                      " is not writable by user nobody (uid 65534): it belongs to root (uid 0), mode "
+                                      "0755; the adapter keeps its logs in " +
+                                      (temporary / "verdanta-tessel-65534").string() + " instead"))
+        << run.err;
+}
+
 // A data folder that another user made: the probe runs as nobody when the
 // tests run as root (root would write it anyway), else the folder is made
 // read-only for the user that runs them.

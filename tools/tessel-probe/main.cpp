@@ -457,7 +457,8 @@ int Main(int argc, char** argv)
 
     CLI::App* configure = app.add_subcommand(
         "configure", "set a connection's data source, user name and password (the password is read from standard "
-                     "input, or prompted for without echo; never from the command line); the log level is the "
+                     "input, or prompted for without echo; never from the command line), then open the saved "
+                     "connection to check that its data source exists and the login works; the log level is the "
                      "file's LogLevel setting, edited by hand");
     configure->add_option("connection", options.connection, "connection (configuration) name")->required();
     configure->add_option("--dsn", options.dataSource, "ODBC data source name")->required();
@@ -466,6 +467,7 @@ int Main(int argc, char** argv)
                         "only save; without it the saved connection is opened through the adapter library and "
                         "the probe says whether the data source exists and the login works (exit code 3 when not)");
     app.footer(kExitCodesHelp);
+    configure->footer(kExitCodesHelp);
 
     try {
         app.parse(argc, argv);
@@ -502,6 +504,10 @@ int Main(int argc, char** argv)
         const AdapterLibrary library(ChooseLibraryPath(options.library));
         RunRead(command, library, options);
         ReportCreatedConfiguration(options.connection, configurationExisted);
+        if (const std::optional<std::string> problem = FolderWriteProblem(AdapterDataFolder())) {
+            std::cerr << "note: " << *problem << "; the adapter keeps its logs in " << FallbackLogFolder()
+                      << " instead\n";
+        }
         return 0;
     } catch (const UsageError& error) {
         std::cerr << "tessel-probe: " << error.what() << "\n(see: tessel-probe " << command << " --help)\n";
