@@ -269,4 +269,24 @@ TEST_F(Configure, ANewNameIsNotedWithTheNamesThatExist)
     EXPECT_EQ(again.err.find("is new"), std::string::npos) << again.err;
 }
 
+TEST_F(Configure, AMissingDataSourceIsFoundEvenWhenTheLogKeepsNoErrors)
+{
+    // LogLevel 0 keeps the connect failure out of the log; the driver
+    // manager's own list still tells that the data source is not there.
+    std::ofstream(DataFolder() / "Verdanta_SilentConfiguration.xml")
+        << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"LogLevel\" value=\"0\" />\n</settings>\n";
+    const ProbeRun missing = RunProbe({"configure", "Silent", "--dsn", "Nowhere"}, "");
+    EXPECT_EQ(missing.exitCode, 3) << missing.err;
+    EXPECT_NE(missing.err.find("there is no ODBC data source 'Nowhere' (ODBC state IM002"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.err.find("Data source name not found"), std::string::npos) << "not from the log: " << missing.err;
+
+    // A data source given as a connection string is looked up by its DSN.
+    const ProbeRun refused = RunProbe({"configure", "Silent", "--dsn", "DSN=VerdantaDemo;"}, "");
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_EQ(refused.err.find("there is no ODBC data source"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Check failed: the adapter could not open connection 'Silent'"), std::string::npos)
+        << refused.err;
+}
+
 }  // namespace

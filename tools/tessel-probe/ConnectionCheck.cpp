@@ -69,11 +69,11 @@ CheckResult CheckConnection(const AdapterLibrary& library, const std::string& na
     const auto connect = std::find_if(result.causes.rbegin(), result.causes.rend(), IsConnectFailure);
     if (connect != result.causes.rend()) {
         result.outcome = ClassifyConnectFailure(*connect, defined);
-    } else if (opened != TESSEL2_OK) {
-        result.outcome = CheckOutcome::ConnectionNotOpened;
     } else if (defined == false) {
         // The log may hide the failure (LogLevel 0); the driver manager does not.
         result.outcome = CheckOutcome::NoDataSource;
+    } else if (opened != TESSEL2_OK) {
+        result.outcome = CheckOutcome::ConnectionNotOpened;
     }
     return result;
 }

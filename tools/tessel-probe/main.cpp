@@ -303,9 +303,8 @@ bool ReportCheck(const CheckResult& check, const Options& options)
     return false;
 }
 
-int RunConfigure(const Options& options)
+int RunConfigure(const Options& options, bool existedBefore)
 {
-    const bool existedBefore = std::filesystem::exists(ConfigurationFilePath(options.connection));
     ConfigureRequest request{options.connection, options.dataSource, options.userName, std::string()};
     if (!request.userName.empty()) {
         request.password = ReadPassword("Password for " + request.userName + ": ");
@@ -490,7 +489,7 @@ int Main(int argc, char** argv)
         }
         logs.emplace_back(DefaultLogPath());
         if (command == "configure") {
-            return RunConfigure(options);
+            return RunConfigure(options, configurationExisted);
         }
         std::optional<ReplaySetup> replay;
         if (!options.replay.empty()) {
