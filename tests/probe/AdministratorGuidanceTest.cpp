@@ -128,7 +128,8 @@ TEST_F(AdministratorGuidance, AServiceUserReadingARootMadeFolderIsToldWhereTheLo
     // The demo's database and ODBC files readable to all; its configuration
     // in a data folder only root may write, as a root-first install leaves it.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_->Path())) {
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::others_read,
+                                     std::filesystem::perm_options::add);
         if (entry.is_directory()) {
             std::filesystem::permissions(entry.path(), std::filesystem::perms::others_exec,
                                          std::filesystem::perm_options::add);
@@ -139,7 +140,8 @@ TEST_F(AdministratorGuidance, AServiceUserReadingARootMadeFolderIsToldWhereTheLo
     std::filesystem::permissions(root.Path(), std::filesystem::perms(0755));
     const std::filesystem::path dataFolder = root.Path() / "Kovane" / "Tessel";
     std::filesystem::create_directories(dataFolder);
-    std::filesystem::copy_file(DataFolder() / "Verdanta_DemoConfiguration.xml", dataFolder / "Verdanta_DemoConfiguration.xml");
+    std::filesystem::copy_file(DataFolder() / "Verdanta_DemoConfiguration.xml",
+                               dataFolder / "Verdanta_DemoConfiguration.xml");
     std::filesystem::permissions(dataFolder / "Verdanta_DemoConfiguration.xml", std::filesystem::perms(0644));
     const std::filesystem::path temporary = root.Path() / "tmp";
     std::filesystem::create_directories(temporary);

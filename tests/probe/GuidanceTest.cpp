@@ -90,7 +90,8 @@ TEST(AdapterLogs, FailuresAreReadFromWhereverTheAdapterWroteThem)
     const tessel::testing::TemporaryFolder folder;
     const tessel::testing::ScopedEnvironment data("PROGRAMDATA", (folder.Path() / "data").string());
     const tessel::testing::ScopedEnvironment temporary("TMPDIR", (folder.Path() / "tmp").string());
-    const std::string fallbackFolder = (folder.Path() / "tmp" / ("verdanta-tessel-" + std::to_string(::getuid()))).string();
+    const std::string fallbackFolder =
+        (folder.Path() / "tmp" / ("verdanta-tessel-" + std::to_string(::getuid()))).string();
     EXPECT_EQ(FallbackLogFolder(), fallbackFolder);
     EXPECT_EQ(FallbackLogPath(ConnectionLogPath("Line4")), fallbackFolder + "/Verdanta_Line4TesselLog.log");
 
