@@ -357,6 +357,9 @@ void PointAtLogs(const std::vector<AdapterLog>& logs, const std::string& connect
             if (place == &log.Fallback()) {
                 std::cerr << " (where the adapter writes when it cannot write its data folder)";
             }
+            if (!place->Grew()) {
+                std::cerr << " (nothing new in this run)";
+            }
             std::cerr << "\n";
             PrintCauses(place->NewFailures());
         }
