@@ -345,6 +345,18 @@ int RunConfigure(const Options& options, bool existedBefore)
     }
 }
 
+// Why the data folder may hold no log and no configuration for this user.
+void PrintFolderProblem(const std::string& connection)
+{
+    if (const std::optional<std::string> problem = FolderWriteProblem(AdapterDataFolder())) {
+        std::cerr << "  " << *problem << "\n";
+    } else if (CanNameLogFile(connection)) {
+        if (const std::optional<std::string> unreadable = FileReadProblem(ConfigurationFilePath(connection))) {
+            std::cerr << "  " << *unreadable << "\n";
+        }
+    }
+}
+
 // After a failure: the logs the adapter wrote and what they gained
 // meanwhile, and why the data folder may hold none.
 void PointAtLogs(const std::vector<AdapterLog>& logs, const std::string& connection)
@@ -367,13 +379,7 @@ void PointAtLogs(const std::vector<AdapterLog>& logs, const std::string& connect
     if (!anyLog) {
         std::cerr << "  the adapter wrote no log file\n";
     }
-    if (const std::optional<std::string> problem = FolderWriteProblem(AdapterDataFolder())) {
-        std::cerr << "  " << *problem << "\n";
-    } else if (!connection.empty()) {
-        if (const std::optional<std::string> unreadable = FileReadProblem(ConfigurationFilePath(connection))) {
-            std::cerr << "  " << *unreadable << "\n";
-        }
-    }
+    PrintFolderProblem(connection);
 }
 
 void AddTagOptions(CLI::App& command, Options& options)
@@ -516,8 +522,11 @@ int Main(int argc, char** argv)
         return kExitUsage;
     } catch (const std::exception& error) {
         std::cerr << "tessel-probe: " << error.what() << "\n";
-        PointAtLogs(logs, options.connection);
-        if (command != "configure") {
+        if (command == "configure") {
+            // Its message already holds the adapter's whole cause.
+            PrintFolderProblem(options.connection);
+        } else {
+            PointAtLogs(logs, options.connection);
             ReportCreatedConfiguration(options.connection, configurationExisted);
         }
         return kExitFailure;
