@@ -1,7 +1,9 @@
 // tessel-probe configure: the password comes from standard input only, the
 // file is saved as the dialog saves it, and what the library reads back is
 // what was given: the settings record deciphers the credentials, and a
-// connection opened through the library logs in with them.
+// connection opened through the library logs in with them. Then the probe
+// opens the saved connection itself and says whether the data source exists
+// and the login works.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,6 +20,7 @@ namespace {
 
 using namespace tessel_probe_test;
 using tessel::testing::HostLibrary;
+using Words = std::vector<std::string>;
 
 // Quotes, a blank and bytes beyond ASCII, as a user may type. (Blanks at the
 // ends do not survive an ODBC connection string; see PasswordKeepsEdgeBlanks.)
@@ -95,8 +98,15 @@ TEST_F(Configure, SavedCredentialsDecipherToWhatWasGivenAndLogIn)
     EXPECT_EQ(saved.Password(), kPassword);
     EXPECT_TRUE(LogsIn("Plant"));
 
-    // The same user with another password: the data source refuses it.
-    ASSERT_EQ(RunProbe({"configure", "Plant", "--dsn", "VerdantaDemo", "--user", kUser}, "wrong\r\n").exitCode, 0);
+    EXPECT_NE(run.out.find("Checked: data source 'VerdantaDemo' exists and the login of user '" + kUser +
+                           "' works; the connection shows 3 nodes"),
+              std::string::npos)
+        << run.out;
+
+    // The same user with another password: the data source refuses it. The
+    // file is saved all the same, and says so.
+    const ProbeRun wrong = RunProbe({"configure", "Plant", "--dsn", "VerdantaDemo", "--user", kUser}, "wrong\r\n");
+    EXPECT_EQ(wrong.exitCode, 3) << wrong.err;
     EXPECT_EQ(tessel::Configuration("Plant").Password(), "wrong");
     EXPECT_FALSE(LogsIn("Plant"));
 }
@@ -116,7 +126,7 @@ TEST_F(Configure, ReportsTheLogLevelItKeeps)
 {
     std::ofstream(DataFolder() / "Verdanta_QuietConfiguration.xml")
         << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"LogLevel\" value=\"1\" />\n</settings>\n";
-    const ProbeRun run = RunProbe({"configure", "Quiet", "--dsn", "VerdantaDemo"}, "");
+    const ProbeRun run = RunProbe({"configure", "Quiet", "--dsn", "VerdantaDemo", "--no-check"}, "");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("entries up to level 1 "), std::string::npos) << run.out;
     EXPECT_EQ(tessel::Configuration("Quiet").LogLevel(), 1);
@@ -146,6 +156,7 @@ TEST_F(Configure, RefusesWhatItCannotSave)
         {{"configure", "NoInput", "--dsn", "VerdantaDemo", "--user", kUser}, "", 1, "no password on standard input"},
         {{"configure", "Bad/Name", "--dsn", "VerdantaDemo"}, "", 1, "path separator"},
         {{"configure", "Empty", "--dsn", ""}, "", 2, "must not be empty"},
+        {{"configure", "", "--dsn", "VerdantaDemo"}, "", 2, "connection name must not be empty"},
         {{"configure", "Plant", "--dsn", "VerdantaDemo", "--user", kUser, "--password", "x"}, "", 2, "--password"},
     };
     for (const Case& c : cases) {
@@ -158,7 +169,10 @@ TEST_F(Configure, RefusesWhatItCannotSave)
 
 TEST_F(Configure, PasswordKeepsEdgeBlanksAndEndsAtTheFirstLine)
 {
-    ASSERT_EQ(RunProbe({"configure", "Edges", "--dsn", "D", "--user", "u"}, "  two  blanks  \nsecond line\n").exitCode, 0);
+    ASSERT_EQ(
+        RunProbe({"configure", "Edges", "--dsn", "D", "--user", "u", "--no-check"}, "  two  blanks  \nsecond line\n")
+            .exitCode,
+        0);
     EXPECT_EQ(tessel::Configuration("Edges").Password(), "  two  blanks  ");
 }
 
@@ -166,7 +180,7 @@ TEST_F(Configure, WarnsThatAUserWithAnEmptyPasswordIsNotKept)
 {
     // The stored credentials keep a user name only together with a password;
     // the file is still saved as the dialog would save it.
-    const ProbeRun run = RunProbe({"configure", "Empty", "--dsn", "D", "--user", "u"}, "\n");
+    const ProbeRun run = RunProbe({"configure", "Empty", "--dsn", "D", "--user", "u", "--no-check"}, "\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("empty password"), std::string::npos) << run.err;
     tessel::Configuration saved("Empty");
@@ -176,11 +190,103 @@ TEST_F(Configure, WarnsThatAUserWithAnEmptyPasswordIsNotKept)
 
 TEST_F(Configure, WithoutAUserNoPasswordIsReadOrStored)
 {
-    const ProbeRun run = RunProbe({"configure", "Open", "--dsn", "VerdantaDemo"}, "not read\n");
+    const ProbeRun run = RunProbe({"configure", "Open", "--dsn", "VerdantaDemo", "--no-check"}, "not read\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     tessel::Configuration open("Open");
     EXPECT_EQ(open.UserName(), "");
     EXPECT_EQ(open.Password(), "");
+}
+
+TEST_F(Configure, ACheckThatFailsSaysWhatIsWrongAndKeepsTheFile)
+{
+    struct Case {
+        std::string name;
+        Words arguments;
+        std::string input;
+        std::vector<std::string> inError;
+    };
+    const Case cases[] = {
+        {"Typo",
+         {"--dsn", "VerdantaDemoo", "--user", kUser},
+         kPassword + "\n",
+         {"Check failed: there is no ODBC data source 'VerdantaDemoo' (ODBC state IM002, data source not found)"}},
+        {"Refused",
+         {"--dsn", "VerdantaDemo", "--user", kUser},
+         "not the password\n",
+         {"Check failed: data source 'VerdantaDemo' exists, but it refused the login of user '" + kUser +
+              "' (check the user name and the password) (ODBC state 28000, login failed)",
+          "logged: ", "login failed for user"}},
+        {"Anonymous",
+         {"--dsn", "VerdantaDemo"},
+         "",
+         {"refused a connection without a user name (give one with --user)"}},
+        {"Stranger",
+         {"--dsn", "VerdantaDemo", "--user", "stranger"},
+         kPassword + "\n",
+         {"refused the login of user 'stranger'"}},
+    };
+    for (const Case& c : cases) {
+        Words arguments{"configure", c.name};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProbeRun run = RunProbe(arguments, c.input);
+        EXPECT_EQ(run.exitCode, 3) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find("Saved connection '" + c.name + "'"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Checked:"), std::string::npos) << run.out;
+        for (const std::string& text : c.inError) {
+            EXPECT_NE(run.err.find(text), std::string::npos) << c.name << ": " << text << " not in: " << run.err;
+        }
+        EXPECT_NE(run.err.find("The configuration is saved as given"), std::string::npos) << run.err;
+        EXPECT_EQ(tessel::Configuration(c.name).DSN(), c.arguments[1]);
+        ExpectPasswordNowhere(run);
+    }
+}
+
+TEST_F(Configure, NoCheckOnlySaves)
+{
+    const ProbeRun run =
+        RunProbe({"configure", "Later", "--dsn", "NotYetDefined", "--user", kUser, "--no-check"}, kPassword + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("Checked:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("Check failed"), std::string::npos) << run.err;
+    EXPECT_EQ(tessel::Configuration("Later").DSN(), "NotYetDefined");
+    // Saving logs; only a check would have tried the data source.
+    EXPECT_EQ(tessel::testing::ReadFile(DataFolder() / "Verdanta_LaterTesselLog.log").find("OpenDBConnection"),
+              std::string::npos);
+}
+
+TEST_F(Configure, ANewNameIsNotedWithTheNamesThatExist)
+{
+    // "demo" is not "Demo": the file is new, and the probe points at the
+    // name that was most likely meant.
+    const ProbeRun run =
+        RunProbe({"configure", "demo", "--dsn", "VerdantaDemo", "--user", "demo"}, "Demo pass 1\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("note: connection 'demo' is new: its file was created"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("did you mean 'Demo'?"), std::string::npos) << run.err;
+    const ProbeRun again =
+        RunProbe({"configure", "demo", "--dsn", "VerdantaDemo", "--user", "demo"}, "Demo pass 1\n");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err.find("is new"), std::string::npos) << again.err;
+}
+
+TEST_F(Configure, AMissingDataSourceIsFoundEvenWhenTheLogKeepsNoErrors)
+{
+    // LogLevel 0 keeps the connect failure out of the log; the driver
+    // manager's own list still tells that the data source is not there.
+    std::ofstream(DataFolder() / "Verdanta_SilentConfiguration.xml")
+        << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"LogLevel\" value=\"0\" />\n</settings>\n";
+    const ProbeRun missing = RunProbe({"configure", "Silent", "--dsn", "Nowhere"}, "");
+    EXPECT_EQ(missing.exitCode, 3) << missing.err;
+    EXPECT_NE(missing.err.find("there is no ODBC data source 'Nowhere' (ODBC state IM002"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.err.find("Data source name not found"), std::string::npos) << "not from the log: " << missing.err;
+
+    // A data source given as a connection string is looked up by its DSN.
+    const ProbeRun refused = RunProbe({"configure", "Silent", "--dsn", "DSN=VerdantaDemo;"}, "");
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_EQ(refused.err.find("there is no ODBC data source"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Check failed: the adapter could not open connection 'Silent'"), std::string::npos)
+        << refused.err;
 }
 
 }  // namespace

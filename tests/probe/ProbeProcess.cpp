@@ -1,6 +1,7 @@
 #include "ProbeProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -124,6 +125,44 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments, const std::string& 
 ProbeRun RunProbeOnTerminal(const std::vector<std::string>& arguments)
 {
     return Spawn(TESSEL_PROBE_PATH, arguments, "", true);
+}
+
+ProbeRun RunProbeAs(uid_t uid, gid_t gid, const std::vector<std::string>& arguments)
+{
+    tessel::testing::TemporaryFolder folder;
+    const std::string out = (folder.Path() / "out").string();
+    const std::string err = (folder.Path() / "err").string();
+    std::vector<std::string> words{TESSEL_PROBE_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    ProbeRun run;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork";
+        return run;
+    }
+    if (pid == 0) {
+        // The output files are opened while still root; then the user is
+        // given up for good, groups first.
+        const int in = open("/dev/null", O_RDONLY);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
+            setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            _exit(126);
+        }
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = tessel::testing::ReadFile(out);
+    run.err = tessel::testing::ReadFile(err);
+    return run;
 }
 
 std::string RunScript(const std::string& script, const std::vector<std::string>& arguments)

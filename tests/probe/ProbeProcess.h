@@ -3,6 +3,8 @@
 // output streams.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments, const std::string& 
 // shell; `err` is what the terminal received (its line discipline turns
 // "\n" into "\r\n").
 ProbeRun RunProbeOnTerminal(const std::vector<std::string>& arguments);
+
+// The same as another user: the child takes `uid` and `gid` (and no
+// supplementary groups) before it starts the probe. Needs root.
+ProbeRun RunProbeAs(uid_t uid, gid_t gid, const std::vector<std::string>& arguments);
 
 // Runs a shell script of this repository with arguments; returns stdout and
 // fails the test on a non-zero exit.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "configuration/ConnectionText.h"
 
 namespace tessel_probe {
@@ -50,11 +52,38 @@ std::string ConnectionLogPath(const std::string& connectionName)
 
 std::string DefaultLogPath() { return AdapterDataFolder() + "/VerdantaTesselLog.log"; }
 
+std::string FallbackLogFolder()
+{
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string root = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+    return root + "/verdanta-tessel-" + std::to_string(::getuid());
+}
+
+std::string FallbackLogPath(const std::string& logPath)
+{
+    return FallbackLogFolder() + "/" + std::filesystem::path(logPath).filename().string();
+}
+
 LogMark::LogMark(std::string path) : path_(std::move(path))
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    existed_ = !error;
     size_ = error ? 0 : size;
+}
+
+bool LogMark::Exists() const
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path_, error);
+}
+
+bool LogMark::Grew() const
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    // A rotated file may be shorter than the mark and still hold new entries.
+    return !error && (!existed_ || size != size_);
 }
 
 std::vector<std::string> LogMark::NewFailures() const
@@ -71,6 +100,30 @@ std::vector<std::string> LogMark::NewFailures() const
     std::ostringstream text;
     text << in.rdbuf();
     return FailureMessages(text.str());
+}
+
+AdapterLog::AdapterLog(const std::string& primaryPath)
+    : primary_(primaryPath), fallback_(FallbackLogPath(primaryPath))
+{
+}
+
+std::vector<const LogMark*> AdapterLog::ExistingPlaces() const
+{
+    std::vector<const LogMark*> places;
+    for (const LogMark* mark : {&primary_, &fallback_}) {
+        if (mark->Exists()) {
+            places.push_back(mark);
+        }
+    }
+    return places;
+}
+
+std::vector<std::string> AdapterLog::NewFailures() const
+{
+    std::vector<std::string> failures = primary_.NewFailures();
+    std::vector<std::string> fallback = fallback_.NewFailures();
+    failures.insert(failures.end(), fallback.begin(), fallback.end());
+    return failures;
 }
 
 std::vector<std::string> FailureMessages(const std::string& logText)

@@ -30,7 +30,7 @@ std::string StatusMeaning(std::uint32_t status)
     switch (status) {
     case TESSEL2_OK: return "success.";
     case TESSEL2_FAILED:
-        return "the operation failed; the adapter wrote the cause to the connection's log.";
+        return "the operation failed; the adapter logs its cause, which follows when a log holds it.";
     case TESSEL2_INVALID_ARGUMENT:
         return "the adapter refused an argument (a name it cannot use, a zero, stale or foreign handle, an "
                "index out of range, a negative time, or an end before a start).";

@@ -4,13 +4,19 @@
 // (except `configure`, see ConfigureCommand.cpp).
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <regex>
 
 #include "Commands.h"
+#include "ConnectionCheck.h"
+#include "ConnectionNames.h"
+#include "FolderAccess.h"
 #include "LogFiles.h"
 #include "MemoryCheck.h"
 #include "PasswordInput.h"
@@ -24,6 +30,12 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitCheckFailed = 3;
+
+const char* const kExitCodesHelp =
+    "Exit codes: 0 done; 1 failed (configure: nothing saved); 2 wrong command line; 3 configure saved the "
+    "connection, but the check that followed found that it does not reach its data source (no such data source, "
+    "a refused login, another connect failure), or could not be made";
 
 const char* const kTagHelp =
     "tags as NODE/TAG, split at the first '/' (quote them: 'Imports:\\Kovane\\Unit1/Temperature'); with --node, "
@@ -54,6 +66,7 @@ struct Options {
     std::string record;
     std::string replay;
     std::string replayDriver;
+    bool noCheck = false;
 };
 
 void Print(const ResultTable& table, const Options& options)
@@ -185,7 +198,112 @@ void RunRead(const std::string& command, const AdapterLibrary& library, const Op
     }
 }
 
-void RunConfigure(const Options& options)
+// The DSN setting of a configuration file, as the file says it.
+std::string SavedDataSource(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch found;
+    static const std::regex setting("<setting key=\"DSN\" value=\"([^\"]*)\"");
+    return std::regex_search(text, found, setting) ? found[1].str() : std::string();
+}
+
+// The configured connections other than `name`, the likeliest meant first.
+void ListConfiguredConnections(const std::string& name)
+{
+    std::vector<std::string> others = ConfiguredConnections(AdapterDataFolder());
+    others.erase(std::remove(others.begin(), others.end(), name), others.end());
+    if (others.empty()) {
+        std::cerr << "  no other connection is configured in " << AdapterDataFolder() << "\n";
+        return;
+    }
+    others = NearestFirst(name, others);
+    if (IsNearName(name, others.front())) {
+        std::cerr << "  did you mean '" << others.front() << "'?\n";
+    }
+    std::cerr << "  configured connections:";
+    const char* separator = " ";
+    for (const std::string& other : others) {
+        std::cerr << separator << "'" << other << "'";
+        separator = ", ";
+    }
+    std::cerr << "\n";
+}
+
+// Whether another configured connection differs from `name` only in case,
+// which a new name most likely meant.
+bool HasNameButForCase(const std::string& name)
+{
+    const std::vector<std::string> known = ConfiguredConnections(AdapterDataFolder());
+    return std::any_of(known.begin(), known.end(),
+                       [&name](const std::string& other) { return other != name && NameDistance(name, other) == 0; });
+}
+
+// The adapter gives a name it has not seen a new configuration with
+// placeholder settings; a mistyped name then fails on a data source the user
+// never named. Says that it happened, where, and which names do exist.
+void ReportCreatedConfiguration(const std::string& name, bool existedBefore)
+{
+    const std::string path = ConfigurationFilePath(name);
+    std::error_code error;
+    if (existedBefore || !std::filesystem::exists(path, error)) {
+        return;
+    }
+    std::cerr << "note: connection '" << name << "' had no configuration; the adapter created " << path
+              << " with default settings, whose data source '" << SavedDataSource(path)
+              << "' is a placeholder (set it with: tessel-probe configure " << name << " --dsn DSN)\n";
+    ListConfiguredConnections(name);
+}
+
+void PrintCauses(const std::vector<std::string>& causes)
+{
+    const size_t shown = std::min<size_t>(causes.size(), 5);
+    for (size_t i = causes.size() - shown; i < causes.size(); ++i) {
+        std::cerr << "    logged: " << causes[i] << "\n";
+    }
+}
+
+// Tells what the check of a saved connection found; true when it works.
+bool ReportCheck(const CheckResult& check, const Options& options)
+{
+    const std::string source = "data source '" + options.dataSource + "'";
+    switch (check.outcome) {
+    case CheckOutcome::Works:
+        std::cout << "Checked: " << source << " exists and "
+                  << (options.userName.empty() ? "accepts a connection without a user name"
+                                               : "the login of user '" + options.userName + "' works")
+                  << "; the connection shows " << check.nodes << " node" << (check.nodes == 1 ? "" : "s");
+        if (check.nodes == 0) {
+            std::cout << " (the database shares no AG path, or its LogLevel keeps a failure out of the log)";
+        }
+        std::cout << "\n";
+        return true;
+    case CheckOutcome::NoDataSource:
+        std::cerr << "Check failed: there is no ODBC " << source
+                  << " (ODBC state IM002, data source not found). Define it for the driver manager (the odbc.ini "
+                     "that ODBCINI or ODBCSYSINI name, or the system's), or give the right name with --dsn.\n";
+        break;
+    case CheckOutcome::LoginRefused:
+        std::cerr << "Check failed: " << source << " exists, but it refused "
+                  << (options.userName.empty() ? "a connection without a user name (give one with --user)"
+                                               : "the login of user '" + options.userName +
+                                                     "' (check the user name and the password)")
+                  << " (ODBC state 28000, login failed).\n";
+        break;
+    case CheckOutcome::ConnectFailed:
+        std::cerr << "Check failed: " << source << " exists, but the connection to it failed.\n";
+        break;
+    case CheckOutcome::ConnectionNotOpened:
+        std::cerr << "Check failed: the adapter could not open connection '" << options.connection << "'.\n";
+        break;
+    }
+    PrintCauses(check.causes);
+    std::cerr << "The configuration is saved as given; hosts that open connection '" << options.connection
+              << "' meet the same failure until it is corrected.\n";
+    return false;
+}
+
+int RunConfigure(const Options& options, bool existedBefore)
 {
     ConfigureRequest request{options.connection, options.dataSource, options.userName, std::string()};
     if (!request.userName.empty()) {
@@ -195,6 +313,12 @@ void RunConfigure(const Options& options)
                          "connection will log in without credentials\n";
         }
     }
+    // Without a password the adapter keeps no user name: the check logs in
+    // without one.
+    Options checked = options;
+    if (request.password.empty()) {
+        checked.userName.clear();
+    }
     const ConfigureResult result = Configure(request);
     std::cout << "Saved connection '" << options.connection << "': data source " << options.dataSource;
     if (!options.userName.empty()) {
@@ -203,19 +327,59 @@ void RunConfigure(const Options& options)
     std::cout << ", in " << result.path << "\n";
     std::cout << "Its log writes entries up to level " << result.logLevel
               << " (the file's LogLevel setting: 4 every entry, 3 without Debug entries, 1 errors only)\n";
+    if (!existedBefore && HasNameButForCase(options.connection)) {
+        std::cerr << "note: connection '" << options.connection << "' is new: its file was created\n";
+        ListConfiguredConnections(options.connection);
+    }
+    if (options.noCheck) {
+        return 0;
+    }
+    try {
+        const AdapterLibrary library(ChooseLibraryPath(options.library));
+        return ReportCheck(CheckConnection(library, options.connection, options.dataSource), checked)
+                   ? 0
+                   : kExitCheckFailed;
+    } catch (const ProbeError& error) {
+        std::cerr << "tessel-probe: the connection is saved, but it could not be checked: " << error.what() << "\n";
+        return kExitCheckFailed;
+    }
 }
 
-// After a failure: where to look, and what the adapter logged meanwhile.
-void PointAtLogs(const std::vector<LogMark>& marks)
+// Why the data folder may hold no log and no configuration for this user.
+void PrintFolderProblem(const std::string& connection)
 {
-    for (const LogMark& mark : marks) {
-        std::cerr << "  log: " << mark.Path() << "\n";
-        std::vector<std::string> failures = mark.NewFailures();
-        const size_t shown = std::min<size_t>(failures.size(), 5);
-        for (size_t i = failures.size() - shown; i < failures.size(); ++i) {
-            std::cerr << "    logged: " << failures[i] << "\n";
+    if (const std::optional<std::string> problem = FolderWriteProblem(AdapterDataFolder())) {
+        std::cerr << "  " << *problem << "\n";
+    } else if (CanNameLogFile(connection)) {
+        if (const std::optional<std::string> unreadable = FileReadProblem(ConfigurationFilePath(connection))) {
+            std::cerr << "  " << *unreadable << "\n";
         }
     }
+}
+
+// After a failure: the logs the adapter wrote and what they gained
+// meanwhile, and why the data folder may hold none.
+void PointAtLogs(const std::vector<AdapterLog>& logs, const std::string& connection)
+{
+    bool anyLog = false;
+    for (const AdapterLog& log : logs) {
+        for (const LogMark* place : log.ExistingPlaces()) {
+            anyLog = true;
+            std::cerr << "  log: " << place->Path();
+            if (place == &log.Fallback()) {
+                std::cerr << " (where the adapter writes when it cannot write its data folder)";
+            }
+            if (!place->Grew()) {
+                std::cerr << " (nothing new in this run)";
+            }
+            std::cerr << "\n";
+            PrintCauses(place->NewFailures());
+        }
+    }
+    if (!anyLog) {
+        std::cerr << "  the adapter wrote no log file\n";
+    }
+    PrintFolderProblem(connection);
 }
 
 void AddTagOptions(CLI::App& command, Options& options)
@@ -301,11 +465,17 @@ int Main(int argc, char** argv)
 
     CLI::App* configure = app.add_subcommand(
         "configure", "set a connection's data source, user name and password (the password is read from standard "
-                     "input, or prompted for without echo; never from the command line); the log level is the "
+                     "input, or prompted for without echo; never from the command line), then open the saved "
+                     "connection to check that its data source exists and the login works; the log level is the "
                      "file's LogLevel setting, edited by hand");
     configure->add_option("connection", options.connection, "connection (configuration) name")->required();
     configure->add_option("--dsn", options.dataSource, "ODBC data source name")->required();
     configure->add_option("--user", options.userName, "user name (then a password is read)");
+    configure->add_flag("--no-check", options.noCheck,
+                        "only save; without it the saved connection is opened through the adapter library and "
+                        "the probe says whether the data source exists and the login works (exit code 3 when not)");
+    app.footer(kExitCodesHelp);
+    configure->footer(kExitCodesHelp);
 
     try {
         app.parse(argc, argv);
@@ -315,16 +485,21 @@ int Main(int argc, char** argv)
     }
 
     const std::string command = app.get_subcommands().front()->get_name();
-    std::vector<LogMark> marks;
+    std::vector<AdapterLog> logs;
+    bool configurationExisted = true;
     try {
-        if (command == "configure") {
-            RunConfigure(options);
-            return 0;
+        // The adapter would take an empty name and make files of it.
+        if (options.connection.empty()) {
+            throw UsageError("the connection name must not be empty");
         }
         if (CanNameLogFile(options.connection)) {
-            marks.emplace_back(ConnectionLogPath(options.connection));
+            logs.emplace_back(ConnectionLogPath(options.connection));
+            configurationExisted = std::filesystem::exists(ConfigurationFilePath(options.connection));
         }
-        marks.emplace_back(DefaultLogPath());
+        logs.emplace_back(DefaultLogPath());
+        if (command == "configure") {
+            return RunConfigure(options, configurationExisted);
+        }
         std::optional<ReplaySetup> replay;
         if (!options.replay.empty()) {
             const char* driver = std::getenv("VERDANTA_EMULATOR_DRIVER");
@@ -336,13 +511,24 @@ int Main(int argc, char** argv)
         }
         const AdapterLibrary library(ChooseLibraryPath(options.library));
         RunRead(command, library, options);
+        ReportCreatedConfiguration(options.connection, configurationExisted);
+        if (const std::optional<std::string> problem = FolderWriteProblem(AdapterDataFolder())) {
+            std::cerr << "note: " << *problem << "; the adapter keeps its logs in " << FallbackLogFolder()
+                      << " instead\n";
+        }
         return 0;
     } catch (const UsageError& error) {
         std::cerr << "tessel-probe: " << error.what() << "\n(see: tessel-probe " << command << " --help)\n";
         return kExitUsage;
     } catch (const std::exception& error) {
         std::cerr << "tessel-probe: " << error.what() << "\n";
-        PointAtLogs(marks);
+        if (command == "configure") {
+            // Its message already holds the adapter's whole cause.
+            PrintFolderProblem(options.connection);
+        } else {
+            PointAtLogs(logs, options.connection);
+            ReportCreatedConfiguration(options.connection, configurationExisted);
+        }
         return kExitFailure;
     }
 }
