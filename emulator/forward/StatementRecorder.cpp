@@ -1,5 +1,7 @@
 #include "StatementRecorder.h"
 
+#include "driver/OdbcError.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -128,17 +130,29 @@ size_t TerminatorOf(SQLSMALLINT cType) {
     return cType == SQL_C_CHAR ? 1 : cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 0;
 }
 
-// The bytes of a character or binary piece that reached the buffer.
-std::string VariablePiece(SQLRETURN rc, SQLSMALLINT cType, const char* at, SQLLEN capacity, SQLLEN indicator) {
+// Bytes before the first terminator within `room`, or all of them.
+size_t TerminatedLength(const char* at, size_t room, size_t terminator) {
+    for (size_t i = 0; i + terminator <= room; i += terminator) {
+        bool zero = true;
+        for (size_t k = 0; k < terminator; ++k) zero = zero && at[i + k] == 0;
+        if (zero) return i;
+    }
+    return room;
+}
+
+// The bytes of a character or binary piece that reached the buffer. Without
+// a length from the driver, character data ends at its terminator: what
+// follows it is whatever the buffer held before.
+std::string VariablePiece(SQLSMALLINT cType, const char* at, SQLLEN capacity, const SQLLEN* indicator) {
     const size_t terminator = TerminatorOf(cType);
     const size_t room = capacity > 0 && static_cast<size_t>(capacity) > terminator
                             ? static_cast<size_t>(capacity) - terminator
                             : 0;
     size_t length = room;
-    if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<size_t>(indicator) <= room) {
-        length = static_cast<size_t>(indicator);
-    } else if (rc == SQL_SUCCESS && indicator == SQL_NO_TOTAL && terminator == 1) {
-        length = std::strlen(at);
+    if (indicator && *indicator != SQL_NO_TOTAL && *indicator >= 0 && static_cast<size_t>(*indicator) <= room) {
+        length = static_cast<size_t>(*indicator);
+    } else if (terminator) {
+        length = TerminatedLength(at, room, terminator);
     }
     if (terminator == sizeof(SQLWCHAR)) length &= ~(sizeof(SQLWCHAR) - 1);
     return std::string(at, length);
@@ -155,8 +169,8 @@ RecordedCell VariableCell(SQLSMALLINT cType, std::string bytes) {
 }  // namespace
 
 StatementRecorder::StatementRecorder(std::shared_ptr<RecordingFile> file, std::int64_t session,
-                                     const RealDriver& real, SQLHSTMT statement)
-    : file_(std::move(file)), session_(session), real_(real), statement_(statement) {}
+                                     const RealDriver& real, SQLHSTMT statement, bool required)
+    : file_(std::move(file)), session_(session), real_(real), statement_(statement), required_(required) {}
 
 StatementRecorder::~StatementRecorder() { Finish("rows"); }
 
@@ -168,8 +182,16 @@ void StatementRecorder::Guarded(Step&& step) {
     } catch (const std::exception& error) {
         broken_ = true;
         answer_ = 0;
+        failure_ = error.what();
+        failurePending_ = required_;
         std::fprintf(stderr, "[Verdanta][Forward] recording stopped: %s\n", error.what());
     }
+}
+
+void StatementRecorder::RaiseFailure() {
+    if (!failurePending_) return;
+    failurePending_ = false;
+    throw verdanta_emulator::OdbcError("HY000", failure_);
 }
 
 void StatementRecorder::Prepared(const std::string& text) {
@@ -179,6 +201,8 @@ void StatementRecorder::Prepared(const std::string& text) {
 
 void StatementRecorder::Executing(const std::string& text) {
     Finish("rows");
+    // Every execution after the recording stopped goes unrecorded.
+    if (broken_) failurePending_ = required_;
     Guarded([&] {
         answer_ = file_->AddStatement(session_, text);
         described_ = false;
@@ -316,9 +340,8 @@ void StatementRecorder::Fetched(SQLRETURN rc) {
             if (fixed) {
                 cell = FixedCell(binding.cType, at);
             } else {
-                if (!binding.indicator) indicator = SQL_NO_TOTAL;
-                cell = VariableCell(binding.cType, VariablePiece(SQL_SUCCESS, binding.cType, at, binding.capacity,
-                                                                 indicator));
+                cell = VariableCell(binding.cType, VariablePiece(binding.cType, at, binding.capacity,
+                                                                 binding.indicator ? &indicator : nullptr));
             }
         }
         rows_.push_back(std::move(row));
@@ -343,7 +366,7 @@ void StatementRecorder::DataGot(SQLRETURN rc, SQLUSMALLINT column, SQLSMALLINT c
         cell = FixedCell(cType, at);
         return;
     }
-    std::string piece = VariablePiece(rc, cType, at, capacity, indicator ? *indicator : SQL_NO_TOTAL);
+    std::string piece = VariablePiece(cType, at, capacity, indicator);
     if (continued && cell.kind != RecordedCell::Null) {
         cell.bytes += piece;
     } else {
