@@ -40,6 +40,39 @@ size_t FixedSize(SQLSMALLINT cType) {
     }
 }
 
+// The C type a driver delivers for SQL_C_DEFAULT: the SQL type's own.
+SQLSMALLINT DeliveredCType(SQLSMALLINT cType, SQLSMALLINT sqlType) {
+    if (cType != SQL_C_DEFAULT) return cType;
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return SQL_C_CHAR;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return SQL_C_WCHAR;
+    case SQL_BIT: return SQL_C_BIT;
+    case SQL_TINYINT: return SQL_C_STINYINT;
+    case SQL_SMALLINT: return SQL_C_SSHORT;
+    case SQL_INTEGER: return SQL_C_SLONG;
+    case SQL_BIGINT: return SQL_C_SBIGINT;
+    case SQL_REAL: return SQL_C_FLOAT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return SQL_C_DOUBLE;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    default: return cType;  // kept as the bytes the buffer holds
+    }
+}
+
 template <class T>
 T Load(const char* at) {
     T value;
@@ -324,7 +357,8 @@ void StatementRecorder::Fetched(SQLRETURN rc) {
         RecordedRow row(columns_.size());
         for (const auto& [column, binding] : bindings_) {
             if (column == 0 || column > row.size()) continue;
-            const size_t fixed = FixedSize(binding.cType);
+            const SQLSMALLINT cType = DeliveredCType(binding.cType, columns_[column - 1].sqlType);
+            const size_t fixed = FixedSize(cType);
             const size_t stride = bindType_ != SQL_BIND_BY_COLUMN ? bindType_
                                   : fixed                         ? fixed
                                                                   : static_cast<size_t>(binding.capacity);
@@ -338,10 +372,10 @@ void StatementRecorder::Fetched(SQLRETURN rc) {
             RecordedCell& cell = row[column - 1];
             if (indicator == SQL_NULL_DATA) continue;
             if (fixed) {
-                cell = FixedCell(binding.cType, at);
+                cell = FixedCell(cType, at);
             } else {
-                cell = VariableCell(binding.cType, VariablePiece(binding.cType, at, binding.capacity,
-                                                                 binding.indicator ? &indicator : nullptr));
+                cell = VariableCell(cType,
+                                    VariablePiece(cType, at, binding.capacity, binding.indicator ? &indicator : nullptr));
             }
         }
         rows_.push_back(std::move(row));
@@ -360,6 +394,7 @@ void StatementRecorder::DataGot(SQLRETURN rc, SQLUSMALLINT column, SQLSMALLINT c
         return;
     }
     if (!target) return;
+    cType = DeliveredCType(cType, columns_[column - 1].sqlType);
     const char* at = static_cast<const char*>(target);
     const size_t fixed = FixedSize(cType);
     if (fixed) {

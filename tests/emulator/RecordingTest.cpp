@@ -314,6 +314,7 @@ TEST_F(Recording, AFileItMustNotWriteIntoIsRefusedUntouched) {
     }
     EXPECT_EQ(std::filesystem::symlink_status(linked).type(), std::filesystem::file_type::symlink);
     EXPECT_FALSE(std::filesystem::exists(plant + "-wal"));
+    ASSERT_TRUE(std::filesystem::exists(planted + "-wal"));
     EXPECT_EQ(std::filesystem::file_size(planted + "-wal"), 0u);
 }
 
@@ -330,7 +331,8 @@ TEST_F(Recording, CharacterDataWithoutALengthEndsAtItsTerminator) {
         char bound[128], got[128];
         std::memset(bound, 'Z', sizeof bound);
         ASSERT_TRUE(SQL_SUCCEEDED(statement.ExecDirect(read))) << statement.Diagnostic();
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindCol(h, 2, SQL_C_CHAR, bound, sizeof bound, nullptr)));
+        // The driver's own C type of the column: text, with its terminator.
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindCol(h, 2, SQL_C_DEFAULT, bound, sizeof bound, nullptr)));
         std::vector<std::string> received;
         while (SQL_SUCCEEDED(SQLFetch(h))) {
             std::memset(got, 'Z', sizeof got);
