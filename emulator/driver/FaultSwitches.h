@@ -34,6 +34,8 @@
 // (for refuse_attribute it names the attribute).
 // SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted
 // by the connection that fired it, so exactly one statement sees it.
+// A replay (ReplayFrom) reads no switches: a recording is answered as it
+// was recorded, whatever tables the file holds.
 #pragma once
 
 #include <sqlite3.h>
