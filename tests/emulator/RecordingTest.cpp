@@ -9,7 +9,10 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -110,9 +113,17 @@ protected:
     static void SetUpTestSuite() {
         EmulatorSite& site = EmulatorSite::Create();
         const std::string plant = site.MakeDatabase("plant.db", kPlantSql);
+        // More rows than the recorder holds before it writes them.
+        const std::string big = site.MakeDatabase(
+            "big.db",
+            "INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('P1', 1, 1);\n"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)\n"
+            "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE, TEXT_VALUE, PS_NAME, OFFSET)\n"
+            "SELECT 'P1', 'T1', datetime('2024-03-01 00:00:00', '+' || i || ' seconds'), i, NULL, 'B1', i FROM n;\n");
         site.Register({
             {"Plain", plant, ""},
             {"Recorded", plant, "RecordTo = " + site.Path("site.recording")},
+            {"Big", big, ""},
         });
         // The emulator driver over recordings, beside them; written before
         // the first connect, as the driver manager keeps what it read.
@@ -420,6 +431,53 @@ TEST_F(Recording, ARecordingCutShortByAFullDiskNeverReplaysAsSuccess) {
     OdbcStatement statement(connection);
     EXPECT_EQ(statement.ExecDirect(kRead), SQL_ERROR);
     EXPECT_NE(statement.Diagnostic(), "") << "the replay answered with success";
+}
+
+TEST_F(Recording, ARecordingProcessKilledHalfWayNeverReplaysAsSuccess) {
+    UseOwnRecording();
+    const char* read = "SELECT TIME, NUMBER_VALUE FROM SCHEMA.OAUSER.AG_C_DATA WHERE AG_PATH='P1' ORDER BY TIME";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed once the first rows reached the file, as kill -9 would.
+        SQLHENV env = SQL_NULL_HENV;
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        const std::string text = "DSN=Big;RecordTo={" + path_ + "}";
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+            ::_exit(2);
+        }
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(read)), SQL_NTS))) {
+            ::_exit(3);
+        }
+        SQLDOUBLE value = 0;
+        SQLLEN length = 0;
+        SQLBindCol(stmt, 2, SQL_C_DOUBLE, &value, 0, &length);
+        for (int row = 0; row < 16385; ++row) {
+            if (!SQL_SUCCEEDED(SQLFetch(stmt))) ::_exit(4);
+        }
+        std::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the recording process ended with " << WEXITSTATUS(status);
+    // The read is all the recording holds: its first rows, and no outcome.
+    EXPECT_EQ(Select("SELECT text, outcome IS NULL, (SELECT count(*) FROM recorded_row WHERE statement = s.id) "
+                     "FROM recorded_statement s"),
+              (std::vector<std::vector<std::string>>{{read, "1", "16384"}}));
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.ExecDirect(read), SQL_ERROR);
+    EXPECT_NE(statement.Diagnostic().find("HY000 [Verdanta][Emulator]General error: the recording was cut short"),
+              std::string::npos)
+        << statement.Diagnostic();
 }
 
 
