@@ -3,7 +3,8 @@
 //
 // Attributes: Database (SQLite file, required unless ReplayFrom is given),
 // TraceFile (append every statement text), UID and PWD, ReplayFrom (a
-// recording whose answers stand in for the database's, ReplaySource.h). The environment variable
+// recording whose answers stand in for the database's, read only and
+// without accounts or fault switches, ReplaySource.h). The environment variable
 // VERDANTA_EMULATOR_TRACE names a trace file when the DSN names none.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "DriverStatement.h"
 #include "HandleTable.h"
 #include "OdbcError.h"
+#include "ReplaySource.h"
 #include "ServerFunctions.h"
 
 #include <algorithm>
@@ -28,17 +29,19 @@ void DriverConnection::Connect(const ConnectionSettings& settings) {
     if (settings.database.empty() && settings.replayFrom.empty()) {
         throw OdbcError("08001", "No Database attribute for data source '" + settings.dsn + "'");
     }
+    // A replay reads the recording only, never the database, and obeys
+    // none of its switches.
+    const bool replaying = !settings.replayFrom.empty();
     SqliteHandle db;
     try {
-        // A replay reads the recording only, never the database.
-        db = settings.replayFrom.empty() ? OpenSqlite(settings.database, false) : OpenSqlite(settings.replayFrom, false);
+        db = replaying ? OpenRecordingForReplay(settings.replayFrom) : OpenSqlite(settings.database, false);
     } catch (const SqliteError& error) {
         throw OdbcError("08001", std::string("Client unable to establish connection: ") + error.what());
     }
     // Waits out short locks of other connections (tests setting faults).
     sqlite3_busy_timeout(db.get(), 5000);
     auto functions = std::make_unique<ServerFunctions>(db.get());
-    auto faults = std::make_unique<FaultSwitches>(db.get());
+    auto faults = std::make_unique<FaultSwitches>(db.get(), !replaying);
     faults->Refresh();
     if (auto refusal = faults->Peek("refuse_connect")) {
         throw OdbcError(refusal->sqlState.empty() ? "08001" : refusal->sqlState,
@@ -51,7 +54,7 @@ void DriverConnection::Connect(const ConnectionSettings& settings) {
     faults_ = std::move(faults);
     settings_ = settings;
     try {
-        CheckUser();
+        if (!replaying) CheckUser();
     } catch (...) {
         faults_.reset();
         functions_.reset();

@@ -28,6 +28,7 @@ std::int64_t FaultSwitches::DataVersion() {
 }
 
 void FaultSwitches::Refresh() {
+    if (!armed_) return;
     // Reading the table for every statement and attribute would cost a
     // statement of its own each time; the switches read last still stand
     // when nothing was committed since.

@@ -34,6 +34,8 @@
 // (for refuse_attribute it names the attribute).
 // SQLSTATE and MESSAGE may be NULL for a default. A consumed row is deleted
 // by the connection that fired it, so exactly one statement sees it.
+// A replay (ReplayFrom) reads no switches: a recording is answered as it
+// was recorded, whatever tables the file holds.
 #pragma once
 
 #include <sqlite3.h>
@@ -58,7 +60,8 @@ struct Fault {
 
 class FaultSwitches {
 public:
-    explicit FaultSwitches(sqlite3* db) : db_(db) {}
+    // Disarmed switches never read the table: a replay answers as recorded.
+    explicit FaultSwitches(sqlite3* db, bool armed = true) : db_(db), armed_(armed) {}
 
     // Re-reads the table (once per statement execution) when this or another
     // connection changed the database since the last read.
@@ -78,6 +81,7 @@ private:
     std::int64_t DataVersion();
 
     sqlite3* db_;
+    bool armed_;
     std::vector<Fault> faults_;
     std::int64_t seenChanges_ = -1;
     std::int64_t seenVersion_ = -1;

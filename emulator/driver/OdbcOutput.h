@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace verdanta_emulator {
@@ -35,13 +36,21 @@ private:
     TextForm previous_;
 };
 
+// A length as the caller's type holds it: the largest it can, when the
+// text is longer (a name far beyond what an SQLSMALLINT counts).
+template <class LengthType>
+LengthType ClampedLength(size_t length) {
+    const auto largest = static_cast<size_t>(std::numeric_limits<LengthType>::max());
+    return static_cast<LengthType>(std::min(length, largest));
+}
+
 // Copies text as UTF-16 into a buffer of `capacity` characters or bytes,
 // never splitting a surrogate pair.
 template <class LengthType>
 bool CopyWideText(const std::string& utf8, void* buffer, SQLLEN capacity, LengthType* length, bool inBytes) {
     const std::u16string text = Utf8ToUtf16(utf8);
     const size_t unit = inBytes ? sizeof(SQLWCHAR) : 1;
-    if (length) *length = static_cast<LengthType>(text.size() * unit);
+    if (length) *length = ClampedLength<LengthType>(text.size() * unit);
     const SQLLEN units = capacity / static_cast<SQLLEN>(unit);
     if (!buffer || units <= 0) return !text.empty();
     size_t n = std::min(static_cast<size_t>(units) - 1, text.size());
@@ -61,7 +70,7 @@ bool CopyText(const std::string& utf8, void* buffer, SQLLEN capacity, LengthType
         return CopyWideText(utf8, buffer, capacity, length, currentTextForm == TextForm::WideBytes);
     }
     const std::string text = Utf8ToNarrow(utf8);
-    if (length) *length = static_cast<LengthType>(text.size());
+    if (length) *length = ClampedLength<LengthType>(text.size());
     if (!buffer || capacity <= 0) return !text.empty();
     const size_t room = static_cast<size_t>(capacity) - 1;
     const size_t n = std::min(room, text.size());

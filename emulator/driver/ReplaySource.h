@@ -5,6 +5,8 @@
 // replay never invents data.
 #pragma once
 
+#include "../sqlite/SqliteDatabase.h"
+
 #include <sql.h>
 #include <sqlite3.h>
 
@@ -29,9 +31,15 @@ struct ReplayAnswer {
     std::string message;
 };
 
+// Opens a recording for reading only (also in a folder this user cannot
+// write to), trusting nothing its schema says. Raises OdbcError 08001 when
+// it cannot be opened and HY000 when it is not a recording.
+SqliteHandle OpenRecordingForReplay(const std::string& path);
+
 // Raises OdbcError 42000 for a text not in the recording, HY000 for a file
-// that is not a recording. The text only ever reaches SQLite as a bound
-// parameter.
+// that is not a recording, for an answer that was cut short (its last row
+// never stored) and for one that disagrees with the recording's own schema.
+// The text only ever reaches SQLite as a bound parameter.
 ReplayAnswer NextReplayAnswer(sqlite3* recording, const std::string& recordingPath, const std::string& text);
 
 }  // namespace verdanta_emulator

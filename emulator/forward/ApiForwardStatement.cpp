@@ -14,7 +14,10 @@ SQLRETURN OnStatement(SQLHSTMT handle, Call&& call, Note&& note) {
         StatementRecorder* recorder = s.Recorder();
         if (recorder) recorder->BeforeCall();
         const SQLRETURN rc = call(*s.Real(), s.RealStatement());
-        if (recorder) note(*recorder, rc);
+        if (recorder) {
+            note(*recorder, rc);
+            recorder->RaiseFailure();
+        }
         return rc;
     });
 }
@@ -39,9 +42,15 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER length) 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT handle) {
     return Forwarded<ForwardStatement>(handle, [&](ForwardStatement& s) {
         StatementRecorder* recorder = s.Recorder();
-        if (recorder) recorder->Executing();
+        if (recorder) {
+            recorder->Executing();
+            recorder->RaiseFailure();
+        }
         const SQLRETURN rc = s.Real()->SQLExecute(s.RealStatement());
-        if (recorder) recorder->Executed(rc);
+        if (recorder) {
+            recorder->Executed(rc);
+            recorder->RaiseFailure();
+        }
         return rc;
     });
 }

@@ -5,7 +5,6 @@
 #include <odbcinst.h>
 #include <strings.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -91,15 +90,17 @@ std::string JoinConnectionString(const KeyValues& keys) {
     return text;
 }
 
-KeyValues WithoutSecrets(const KeyValues& keys) {
+KeyValues RecordableKeys(const KeyValues& keys) {
+    static const char* const recordable[] = {"Servername", "Server", "Port", "Database", "UID",
+                                             "Username",   "SSLmode", "ReadOnly"};
     KeyValues kept;
     for (const auto& [key, value] : keys) {
-        std::string lower;
-        for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool secret = lower == "pwd" || lower.find("pwd") != std::string::npos ||
-                            lower.find("pass") != std::string::npos || lower.find("secret") != std::string::npos ||
-                            lower.find("token") != std::string::npos || lower.find("key") != std::string::npos;
-        if (!secret) kept.emplace_back(key, value);
+        for (const char* name : recordable) {
+            if (Named(key, name)) {
+                kept.emplace_back(key, value);
+                break;
+            }
+        }
     }
     return kept;
 }
@@ -132,10 +133,12 @@ BackendSettings BackendSettings::FromConnectionString(const std::string& text) {
     if (settings.recordTo.empty()) settings.recordTo = ProfileValue(settings.dsn, "RecordTo");
     const char* record = std::getenv("VERDANTA_RECORD_TO");
     if (settings.recordTo.empty() && record && *record) settings.recordTo = record;
+    const char* required = std::getenv("VERDANTA_RECORD_REQUIRED");
+    settings.recordRequired = required && (std::string(required) == "1" || Named(required, "yes"));
     KeyValues real = ParseConnectionString(ProfileValue(settings.dsn, "BackendOptions"));
     real.insert(real.end(), passed.begin(), passed.end());
     settings.realConnectionString = JoinConnectionString(real);
-    if (!settings.recordTo.empty()) settings.recordedConnection = JoinConnectionString(WithoutSecrets(real));
+    if (!settings.recordTo.empty()) settings.recordedConnection = JoinConnectionString(RecordableKeys(real));
     return settings;
 }
 

@@ -47,9 +47,6 @@ SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
     settings_ = settings;
     verdanta_emulator::TraceFile trace;
     if (!settings.traceFile.empty()) trace = verdanta_emulator::TraceFile(settings.traceFile);
-    // A data source that records does not connect without its recording.
-    std::shared_ptr<RecordingFile> recording;
-    if (!settings.recordTo.empty()) recording = RecordingFile::Open(settings.recordTo);
     std::vector<SQLCHAR> text(settings.realConnectionString.begin(), settings.realConnectionString.end());
     text.push_back('\0');
     const SQLRETURN rc = real.SQLDriverConnect(realDbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
@@ -58,12 +55,21 @@ SQLRETURN ForwardConnection::Connect(const std::string& connectionString) {
     std::fill(text.begin(), text.end(), '\0');
     std::fill(settings_.realConnectionString.begin(), settings_.realConnectionString.end(), '\0');
     settings_.realConnectionString.clear();
-    connected_ = Succeeded(rc);
-    if (connected_) trace_ = std::move(trace);
-    if (connected_ && recording) {
-        recording_ = std::move(recording);
-        recordingSession_ = recording_->AddSession(settings.dsn, settings.recordedConnection);
+    if (!Succeeded(rc)) return rc;
+    // A data source that records does not connect without its recording;
+    // the file is made only once there is something to record.
+    if (!settings.recordTo.empty()) {
+        try {
+            std::shared_ptr<RecordingFile> recording = RecordingFile::Open(settings.recordTo);
+            recordingSession_ = recording->AddSession(settings.dsn, settings.recordedConnection);
+            recording_ = std::move(recording);
+        } catch (...) {
+            real.SQLDisconnect(realDbc_);
+            throw;
+        }
     }
+    connected_ = true;
+    trace_ = std::move(trace);
     return rc;
 }
 
@@ -112,7 +118,8 @@ SQLRETURN ForwardConnection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value
 
 std::unique_ptr<StatementRecorder> ForwardConnection::NewRecorder(SQLHSTMT realStatement) const {
     if (!recording_) return nullptr;
-    return std::make_unique<StatementRecorder>(recording_, recordingSession_, *real_, realStatement);
+    return std::make_unique<StatementRecorder>(recording_, recordingSession_, *real_, realStatement,
+                                               settings_.recordRequired);
 }
 
 SQLHDBC ForwardConnection::RealConnection() const {
@@ -141,10 +148,16 @@ std::string ForwardStatement::NativeSql(const std::string& text) const {
 SQLRETURN ForwardStatement::ExecDirect(const std::string& text) {
     connection_.Trace(text);
     std::string native = NativeSql(text);
-    if (recorder_) recorder_->Executing(text);
+    if (recorder_) {
+        recorder_->Executing(text);
+        recorder_->RaiseFailure();
+    }
     const SQLRETURN rc = Real()->SQLExecDirect(realStmt_, reinterpret_cast<SQLCHAR*>(native.data()),
                                                static_cast<SQLINTEGER>(native.size()));
-    if (recorder_) recorder_->Executed(rc);
+    if (recorder_) {
+        recorder_->Executed(rc);
+        recorder_->RaiseFailure();
+    }
     return rc;
 }
 

@@ -1,7 +1,14 @@
 #include "RecordingFile.h"
 
 #include "driver/OdbcError.h"
+#include "driver/RecordingSchema.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace verdanta_forward {
@@ -35,6 +42,49 @@ void Step(sqlite3* db, sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
 }
 
+OdbcError CannotOpen(const std::string& path, const std::string& why) {
+    return OdbcError("HY000", "General error: the recording '" + path + "' cannot be opened: " + why);
+}
+
+// SQLite's journal files of the recording: one that another user placed
+// beside it would receive the recorded data.
+void CheckCompanions(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat status {};
+        if (::lstat((path + suffix).c_str(), &status) != 0) continue;
+        if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+            throw CannotOpen(path, std::string("its ") + suffix + " file is not a regular file of this user");
+        }
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A new file that no one else made or can read. SQLite gives the -wal and
+// -shm it makes the mode of this file.
+void CreateExclusively(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.Get() < 0) throw CannotOpen(path, std::strerror(errno));
+    // The umask may have taken bits away; the owner needs both.
+    if (::fchmod(file.Get(), 0600) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw CannotOpen(path, std::strerror(error));
+    }
+}
+
 std::string ValueColumnsText(size_t from, size_t to) {
     std::string text;
     for (size_t i = from; i <= to; ++i) text += ", c" + std::to_string(i);
@@ -54,34 +104,72 @@ std::shared_ptr<RecordingFile> RecordingFile::Open(const std::string& path) {
 }
 
 RecordingFile::RecordingFile(const std::string& path) {
-    try {
-        db_ = verdanta_emulator::OpenSqlite(path, true);
-    } catch (const verdanta_emulator::SqliteError& error) {
-        throw OdbcError("HY000", std::string("General error: the recording cannot be opened: ") + error.what());
+    CheckCompanions(path);
+    bool created = false;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode)) throw CannotOpen(path, "it is a symbolic link");
+        if (!S_ISREG(status.st_mode)) throw CannotOpen(path, "it is not a regular file");
+        if (status.st_uid != ::geteuid()) throw CannotOpen(path, "it belongs to another user");
+    } else if (errno == ENOENT) {
+        CreateExclusively(path);
+        created = true;
+    } else {
+        throw CannotOpen(path, std::strerror(errno));
     }
-    sqlite3_busy_timeout(db_.get(), 10000);
+    try {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK) throw CannotOpen(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        sqlite3_extended_result_codes(db_.get(), 1);
+        verdanta_emulator::DistrustSchema(db_.get());
+        sqlite3_busy_timeout(db_.get(), 10000);
+        if (created) {
+            CreateTables();
+        } else {
+            const std::string problem = verdanta_emulator::RecordingSchemaProblem(db_.get(), valueColumns_);
+            if (!problem.empty()) {
+                throw OdbcError("HY000", "General error: '" + path + "' is not a recording: " + problem);
+            }
+        }
+    } catch (...) {
+        db_.reset();
+        if (created) {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+        }
+        throw;
+    }
+}
+
+void RecordingFile::CreateTables() {
     Execute("PRAGMA journal_mode=WAL");
     Execute("BEGIN IMMEDIATE");
-    Execute("CREATE TABLE IF NOT EXISTS recording_session(id INTEGER PRIMARY KEY, started_utc TEXT, "
-            "data_source TEXT, connection_string TEXT)");
-    Execute("CREATE TABLE IF NOT EXISTS recorded_statement(id INTEGER PRIMARY KEY, session INTEGER, "
-            "text TEXT NOT NULL, occurrence INTEGER NOT NULL, started_utc TEXT, duration_us INTEGER, "
-            "row_count INTEGER, outcome TEXT)");
-    Execute("CREATE INDEX IF NOT EXISTS recorded_statement_text ON recorded_statement(text, occurrence)");
-    Execute("CREATE TABLE IF NOT EXISTS recorded_column(statement INTEGER, position INTEGER, name TEXT, "
-            "sql_type INTEGER, column_size INTEGER, decimal_digits INTEGER, nullable INTEGER, "
-            "PRIMARY KEY(statement, position))");
-    Execute("CREATE TABLE IF NOT EXISTS recorded_diagnostic(statement INTEGER, record INTEGER, sqlstate TEXT, "
-            "native_error INTEGER, message TEXT, PRIMARY KEY(statement, record))");
-    Execute("CREATE TABLE IF NOT EXISTS recorded_row(statement INTEGER, row_number INTEGER" +
-            ValueColumnsText(1, kInitialValueColumns) + ")");
-    Execute("CREATE INDEX IF NOT EXISTS recorded_row_statement ON recorded_row(statement, row_number)");
-    SqliteStatement info = PrepareSqlite(db_.get(), "SELECT count(*) FROM pragma_table_info('recorded_row')");
-    if (sqlite3_step(info.get()) == SQLITE_ROW) {
-        const auto count = sqlite3_column_int64(info.get(), 0);
-        valueColumns_ = count > 2 ? static_cast<size_t>(count - 2) : 0;
+    try {
+        Execute("CREATE TABLE recording_session(id INTEGER PRIMARY KEY, started_utc TEXT, data_source TEXT, "
+                "connection_string TEXT)");
+        Execute("CREATE TABLE recorded_statement(id INTEGER PRIMARY KEY, session INTEGER, text TEXT NOT NULL, "
+                "occurrence INTEGER NOT NULL, started_utc TEXT, duration_us INTEGER, row_count INTEGER, "
+                "outcome TEXT)");
+        Execute("CREATE INDEX recorded_statement_text ON recorded_statement(text, occurrence)");
+        Execute("CREATE TABLE recorded_column(statement INTEGER, position INTEGER, name TEXT, sql_type INTEGER, "
+                "column_size INTEGER, decimal_digits INTEGER, nullable INTEGER, PRIMARY KEY(statement, position))");
+        Execute("CREATE TABLE recorded_diagnostic(statement INTEGER, record INTEGER, sqlstate TEXT, "
+                "native_error INTEGER, message TEXT, PRIMARY KEY(statement, record))");
+        Execute("CREATE TABLE recorded_row(statement INTEGER, row_number INTEGER" +
+                ValueColumnsText(1, kInitialValueColumns) + ")");
+        Execute("CREATE INDEX recorded_row_statement ON recorded_row(statement, row_number)");
+        Execute("COMMIT");
+    } catch (...) {
+        RollBackQuietly();
+        throw;
     }
-    Execute("COMMIT");
+    valueColumns_ = kInitialValueColumns;
+}
+
+void RecordingFile::RollBackQuietly() noexcept {
+    // SQLite has already rolled back after some failures (a full disk).
+    if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void RecordingFile::Execute(const std::string& sql) {
@@ -153,7 +241,7 @@ void RecordingFile::AddColumns(std::int64_t statement, const std::vector<Recorde
         }
         Execute("COMMIT");
     } catch (...) {
-        Execute("ROLLBACK");
+        RollBackQuietly();
         throw;
     }
 }
@@ -200,7 +288,7 @@ void RecordingFile::AddRows(std::int64_t statement, std::int64_t firstRow, const
         }
         Execute("COMMIT");
     } catch (...) {
-        Execute("ROLLBACK");
+        RollBackQuietly();
         throw;
     }
 }
@@ -230,7 +318,7 @@ void RecordingFile::Finish(std::int64_t statement, std::int64_t durationMicrosec
         }
         Execute("COMMIT");
     } catch (...) {
-        Execute("ROLLBACK");
+        RollBackQuietly();
         throw;
     }
 }

@@ -4,18 +4,26 @@
 //
 // Schema (the README describes it for readers of a recording):
 //   recording_session(id, started_utc, data_source, connection_string)
-//       one row per connection; the connection string without secrets
+//       one row per connection; of the connection string only the keys
+//       known to hold no secret (BackendSettings.h)
 //   recorded_statement(id, session, text, occurrence, started_utc,
 //                      duration_us, row_count, outcome)
 //       text as the adapter sent it (before the rewrite); occurrence counts
 //       the same text in this file from 1; outcome is 'rows', 'failed'
-//       (execution failed) or 'failed_fetch' (rows, then a failure)
+//       (execution failed) or 'failed_fetch' (rows, then a failure), and
+//       stays NULL until the answer's last row is stored: an answer
+//       without it was cut short
 //   recorded_column(statement, position, name, sql_type, column_size,
 //                   decimal_digits, nullable)
 //   recorded_diagnostic(statement, record, sqlstate, native_error, message)
 //   recorded_row(statement, row_number, c1, c2, ...)
 //       cN is column N as delivered: NULL, INTEGER, REAL, TEXT (UTF-8;
 //       timestamps as 'YYYY-MM-DD HH:MM:SS[.fffffffff]') or BLOB
+//
+// The file holds the site's data in clear. A new one is made by this
+// process alone (exclusively, mode 0600, and so its -wal and -shm); an
+// existing one is appended to only when it is a regular file of the
+// caller's own that already is a recording.
 #pragma once
 
 #include "sqlite/SqliteDatabase.h"
@@ -57,7 +65,8 @@ struct RecordedDiagnostic {
 class RecordingFile {
 public:
     // The file of this path, opened (and made) on first use. Raises
-    // OdbcError HY000 when it cannot be opened or is not a recording.
+    // OdbcError HY000 when it cannot be opened or made, is not the
+    // caller's own regular file, or is not a recording.
     static std::shared_ptr<RecordingFile> Open(const std::string& path);
 
     explicit RecordingFile(const std::string& path);
@@ -72,7 +81,10 @@ public:
                 const std::string& outcome, const std::vector<RecordedDiagnostic>& diagnostics);
 
 private:
+    void CreateTables();
     void Execute(const std::string& sql);
+    // Ends a failed transaction; a failure of its own would hide the cause.
+    void RollBackQuietly() noexcept;
     void EnsureValueColumns(size_t count);
 
     std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "StatementRecorder.h"
 
+#include "driver/OdbcError.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +37,39 @@ size_t FixedSize(SQLSMALLINT cType) {
     case SQL_C_TIME: return sizeof(SQL_TIME_STRUCT);
     case SQL_C_NUMERIC: return sizeof(SQL_NUMERIC_STRUCT);
     default: return 0;
+    }
+}
+
+// The C type a driver delivers for SQL_C_DEFAULT: the SQL type's own.
+SQLSMALLINT DeliveredCType(SQLSMALLINT cType, SQLSMALLINT sqlType) {
+    if (cType != SQL_C_DEFAULT) return cType;
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return SQL_C_CHAR;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return SQL_C_WCHAR;
+    case SQL_BIT: return SQL_C_BIT;
+    case SQL_TINYINT: return SQL_C_STINYINT;
+    case SQL_SMALLINT: return SQL_C_SSHORT;
+    case SQL_INTEGER: return SQL_C_SLONG;
+    case SQL_BIGINT: return SQL_C_SBIGINT;
+    case SQL_REAL: return SQL_C_FLOAT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return SQL_C_DOUBLE;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    default: return cType;  // kept as the bytes the buffer holds
     }
 }
 
@@ -128,17 +163,29 @@ size_t TerminatorOf(SQLSMALLINT cType) {
     return cType == SQL_C_CHAR ? 1 : cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 0;
 }
 
-// The bytes of a character or binary piece that reached the buffer.
-std::string VariablePiece(SQLRETURN rc, SQLSMALLINT cType, const char* at, SQLLEN capacity, SQLLEN indicator) {
+// Bytes before the first terminator within `room`, or all of them.
+size_t TerminatedLength(const char* at, size_t room, size_t terminator) {
+    for (size_t i = 0; i + terminator <= room; i += terminator) {
+        bool zero = true;
+        for (size_t k = 0; k < terminator; ++k) zero = zero && at[i + k] == 0;
+        if (zero) return i;
+    }
+    return room;
+}
+
+// The bytes of a character or binary piece that reached the buffer. Without
+// a length from the driver, character data ends at its terminator: what
+// follows it is whatever the buffer held before.
+std::string VariablePiece(SQLSMALLINT cType, const char* at, SQLLEN capacity, const SQLLEN* indicator) {
     const size_t terminator = TerminatorOf(cType);
     const size_t room = capacity > 0 && static_cast<size_t>(capacity) > terminator
                             ? static_cast<size_t>(capacity) - terminator
                             : 0;
     size_t length = room;
-    if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<size_t>(indicator) <= room) {
-        length = static_cast<size_t>(indicator);
-    } else if (rc == SQL_SUCCESS && indicator == SQL_NO_TOTAL && terminator == 1) {
-        length = std::strlen(at);
+    if (indicator && *indicator != SQL_NO_TOTAL && *indicator >= 0 && static_cast<size_t>(*indicator) <= room) {
+        length = static_cast<size_t>(*indicator);
+    } else if (terminator) {
+        length = TerminatedLength(at, room, terminator);
     }
     if (terminator == sizeof(SQLWCHAR)) length &= ~(sizeof(SQLWCHAR) - 1);
     return std::string(at, length);
@@ -155,8 +202,8 @@ RecordedCell VariableCell(SQLSMALLINT cType, std::string bytes) {
 }  // namespace
 
 StatementRecorder::StatementRecorder(std::shared_ptr<RecordingFile> file, std::int64_t session,
-                                     const RealDriver& real, SQLHSTMT statement)
-    : file_(std::move(file)), session_(session), real_(real), statement_(statement) {}
+                                     const RealDriver& real, SQLHSTMT statement, bool required)
+    : file_(std::move(file)), session_(session), real_(real), statement_(statement), required_(required) {}
 
 StatementRecorder::~StatementRecorder() { Finish("rows"); }
 
@@ -168,8 +215,16 @@ void StatementRecorder::Guarded(Step&& step) {
     } catch (const std::exception& error) {
         broken_ = true;
         answer_ = 0;
+        failure_ = error.what();
+        failurePending_ = required_;
         std::fprintf(stderr, "[Verdanta][Forward] recording stopped: %s\n", error.what());
     }
+}
+
+void StatementRecorder::RaiseFailure() {
+    if (!failurePending_) return;
+    failurePending_ = false;
+    throw verdanta_emulator::OdbcError("HY000", failure_);
 }
 
 void StatementRecorder::Prepared(const std::string& text) {
@@ -179,6 +234,8 @@ void StatementRecorder::Prepared(const std::string& text) {
 
 void StatementRecorder::Executing(const std::string& text) {
     Finish("rows");
+    // Every execution after the recording stopped goes unrecorded.
+    if (broken_) failurePending_ = required_;
     Guarded([&] {
         answer_ = file_->AddStatement(session_, text);
         described_ = false;
@@ -300,7 +357,8 @@ void StatementRecorder::Fetched(SQLRETURN rc) {
         RecordedRow row(columns_.size());
         for (const auto& [column, binding] : bindings_) {
             if (column == 0 || column > row.size()) continue;
-            const size_t fixed = FixedSize(binding.cType);
+            const SQLSMALLINT cType = DeliveredCType(binding.cType, columns_[column - 1].sqlType);
+            const size_t fixed = FixedSize(cType);
             const size_t stride = bindType_ != SQL_BIND_BY_COLUMN ? bindType_
                                   : fixed                         ? fixed
                                                                   : static_cast<size_t>(binding.capacity);
@@ -314,11 +372,10 @@ void StatementRecorder::Fetched(SQLRETURN rc) {
             RecordedCell& cell = row[column - 1];
             if (indicator == SQL_NULL_DATA) continue;
             if (fixed) {
-                cell = FixedCell(binding.cType, at);
+                cell = FixedCell(cType, at);
             } else {
-                if (!binding.indicator) indicator = SQL_NO_TOTAL;
-                cell = VariableCell(binding.cType, VariablePiece(SQL_SUCCESS, binding.cType, at, binding.capacity,
-                                                                 indicator));
+                cell = VariableCell(cType,
+                                    VariablePiece(cType, at, binding.capacity, binding.indicator ? &indicator : nullptr));
             }
         }
         rows_.push_back(std::move(row));
@@ -337,13 +394,14 @@ void StatementRecorder::DataGot(SQLRETURN rc, SQLUSMALLINT column, SQLSMALLINT c
         return;
     }
     if (!target) return;
+    cType = DeliveredCType(cType, columns_[column - 1].sqlType);
     const char* at = static_cast<const char*>(target);
     const size_t fixed = FixedSize(cType);
     if (fixed) {
         cell = FixedCell(cType, at);
         return;
     }
-    std::string piece = VariablePiece(rc, cType, at, capacity, indicator ? *indicator : SQL_NO_TOTAL);
+    std::string piece = VariablePiece(cType, at, capacity, indicator);
     if (continued && cell.kind != RecordedCell::Null) {
         cell.bytes += piece;
     } else {

@@ -3,7 +3,9 @@
 // received after each call, and asks the real driver only for what cannot
 // change the caller's view (column descriptions once the caller has moved
 // on from the execution's diagnostics, diagnostics of a failure).
-// A recording that cannot be written stops; the caller never notices.
+// A recording that cannot be written stops; the caller never notices,
+// unless the recording is required: then the call whose answer could not be
+// stored, and every later execution, fails with the first cause.
 #pragma once
 
 #include "RealDriver.h"
@@ -20,7 +22,7 @@ namespace verdanta_forward {
 class StatementRecorder {
 public:
     StatementRecorder(std::shared_ptr<RecordingFile> file, std::int64_t session, const RealDriver& real,
-                      SQLHSTMT statement);
+                      SQLHSTMT statement, bool required);
     ~StatementRecorder();
     StatementRecorder(const StatementRecorder&) = delete;
     StatementRecorder& operator=(const StatementRecorder&) = delete;
@@ -40,6 +42,9 @@ public:
     void DataGot(SQLRETURN rc, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN capacity,
                  const SQLLEN* indicator);
     void CursorClosed() { Finish("rows"); }
+    // Raises OdbcError HY000 when a required recording failed since the
+    // last call.
+    void RaiseFailure();
     void Unbound() { bindings_.clear(); }
 
 private:
@@ -62,6 +67,9 @@ private:
     const RealDriver& real_;
     SQLHSTMT statement_;
     bool broken_ = false;
+    bool required_;
+    bool failurePending_ = false;
+    std::string failure_;  // the first cause that stopped the recording
 
     std::string preparedText_;
     std::int64_t answer_ = 0;  // the recorded statement being answered, 0 for none

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -107,9 +113,17 @@ protected:
     static void SetUpTestSuite() {
         EmulatorSite& site = EmulatorSite::Create();
         const std::string plant = site.MakeDatabase("plant.db", kPlantSql);
+        // More rows than the recorder holds before it writes them.
+        const std::string big = site.MakeDatabase(
+            "big.db",
+            "INSERT INTO AG_MANIFEST (AG_PATH, IS_VALID, IS_SHARED) VALUES ('P1', 1, 1);\n"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)\n"
+            "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE, TEXT_VALUE, PS_NAME, OFFSET)\n"
+            "SELECT 'P1', 'T1', datetime('2024-03-01 00:00:00', '+' || i || ' seconds'), i, NULL, 'B1', i FROM n;\n");
         site.Register({
             {"Plain", plant, ""},
             {"Recorded", plant, "RecordTo = " + site.Path("site.recording")},
+            {"Big", big, ""},
         });
         // The emulator driver over recordings, beside them; written before
         // the first connect, as the driver manager keeps what it read.
@@ -221,6 +235,252 @@ TEST_F(Recording, NeverHoldsAPassword) {
             EXPECT_EQ(ReadFile(path_ + suffix).find(secret), std::string::npos) << secret << " in " << path_ + suffix;
         }
     }
+}
+
+TEST_F(Recording, KeepsOnlyConnectionKeysKnownToHoldNoSecret) {
+    // A password can hide in the value of a key whose name says nothing of it.
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=Recorded;UID=root;pqopt={password=x5secret}");
+        OdbcStatement statement(connection);
+        statement.Query(kRead);
+    }
+    const auto sessions = Select("SELECT connection_string FROM recording_session");
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_NE(sessions[0][0].find("UID=root"), std::string::npos) << sessions[0][0];
+    EXPECT_NE(sessions[0][0].find("Database=verdanta"), std::string::npos) << sessions[0][0];
+    // Nor the data source's own keys beyond the known ones.
+    for (const char* secret : {"x5secret", "pqopt", "ConnSettings"}) {
+        for (const std::string suffix : {"", "-wal", "-journal"}) {
+            EXPECT_EQ(ReadFile(path_ + suffix).find(secret), std::string::npos) << secret << " in " << path_ + suffix;
+        }
+    }
+}
+
+TEST_F(Recording, ANewRecordingAndItsJournalsAreTheCallersAlone) {
+    const mode_t umask = ::umask(0);
+    OdbcConnection connection;
+    connection.Open(Recorder());
+    ::umask(umask);
+    OdbcStatement statement(connection);
+    statement.Query(kRead);
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((path_ + suffix).c_str(), &status), 0) << suffix;
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << suffix;
+    }
+}
+
+TEST_F(Recording, NoFileIsMadeWhenTheConnectFails) {
+    OdbcConnection connection;
+    EXPECT_EQ(connection.Connect(Recorder() + ";Database=no_such_database"), SQL_ERROR);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(path_ + "-wal"));
+}
+
+TEST_F(Recording, AFileItMustNotWriteIntoIsRefusedUntouched) {
+    // A recording to start from.
+    {
+        OdbcConnection connection;
+        connection.Open(Recorder());
+    }
+    const std::string folder = EmulatorSite::Get().Path("refused");
+    std::filesystem::create_directory(folder);
+    const std::string others = folder + "/others.recording";
+    std::filesystem::copy_file(path_, others);
+    // Files of another user need the right to give a file away (root).
+    const bool givenAway = ::chown(others.c_str(), 65534, 65534) == 0;
+    const std::string linked = folder + "/linked.recording";
+    std::filesystem::create_symlink(path_, linked);
+    const std::string plant = folder + "/plant.db";
+    std::filesystem::copy_file(EmulatorSite::Get().Path("plant.db"), plant);
+    const std::string planted = folder + "/planted.recording";
+    std::filesystem::copy_file(path_, planted);
+    std::ofstream(planted + "-wal").close();
+    const bool plantedAway = ::chown((planted + "-wal").c_str(), 65534, 65534) == 0;
+    const std::string empty = folder + "/empty.recording";
+    std::ofstream(empty).close();
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {linked, "it is a symbolic link"},
+        {folder, "it is not a regular file"},
+        {plant, "is not a recording: it has no table recording_session"},
+        {empty, "is not a recording"},
+    };
+    if (givenAway) cases.push_back({others, "it belongs to another user"});
+    if (plantedAway) cases.push_back({planted, "its -wal file is not a regular file of this user"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = std::filesystem::is_regular_file(c.path) ? ReadFile(c.path) : "";
+        OdbcConnection connection;
+        EXPECT_EQ(connection.Connect("DSN=Recorded;RecordTo={" + c.path + "}"), SQL_ERROR);
+        const std::string diagnostic = connection.Diagnostic();
+        EXPECT_EQ(diagnostic.substr(0, 6), "HY000 ") << diagnostic;
+        EXPECT_NE(diagnostic.find(c.says), std::string::npos) << diagnostic;
+        if (std::filesystem::is_regular_file(c.path)) {
+            EXPECT_EQ(ReadFile(c.path), before);
+        }
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(linked).type(), std::filesystem::file_type::symlink);
+    EXPECT_FALSE(std::filesystem::exists(plant + "-wal"));
+    if (plantedAway) {
+        ASSERT_TRUE(std::filesystem::exists(planted + "-wal"));
+        EXPECT_EQ(std::filesystem::file_size(planted + "-wal"), 0u);
+    }
+}
+
+TEST_F(Recording, CharacterDataWithoutALengthEndsAtItsTerminator) {
+    UseOwnRecording();
+    const char* read = "SELECT PARAMETER, TEXT_VALUE FROM SCHEMA.OAUSER.AG_C_DATA WHERE AG_PATH='P1' AND PARAMETER='S1' "
+                       "ORDER BY TIME";
+    {
+        OdbcConnection connection;
+        connection.Open(Recorder());
+        OdbcStatement statement(connection);
+        SQLHSTMT h = statement.Handle();
+        // Buffers that held something longer before.
+        char bound[128], got[128];
+        std::memset(bound, 'Z', sizeof bound);
+        ASSERT_TRUE(SQL_SUCCEEDED(statement.ExecDirect(read))) << statement.Diagnostic();
+        // The driver's own C type of the column: text, with its terminator.
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindCol(h, 2, SQL_C_DEFAULT, bound, sizeof bound, nullptr)));
+        std::vector<std::string> received;
+        while (SQL_SUCCEEDED(SQLFetch(h))) {
+            std::memset(got, 'Z', sizeof got);
+            ASSERT_EQ(SQLGetData(h, 1, SQL_C_CHAR, got, sizeof got, nullptr), SQL_SUCCESS) << statement.Diagnostic();
+            received.push_back(std::string(got) + "|" + bound);
+            std::memset(bound, 'Z', sizeof bound);
+        }
+        ASSERT_EQ(received, (std::vector<std::string>{"S1|Größe ✓ 𝄞", "S1|it's \\ back"}));
+    }
+    EXPECT_EQ(Select("SELECT c1, c2, length(CAST(c1 AS BLOB)), length(CAST(c2 AS BLOB)) FROM recorded_row "
+                     "ORDER BY row_number"),
+              (std::vector<std::vector<std::string>>{{"S1", "Größe ✓ 𝄞", "2", std::to_string(std::strlen("Größe ✓ 𝄞"))},
+                                                     {"S1", "it's \\ back", "2", "11"}}));
+}
+
+// A small file system of its own that the test fills up.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder) : folder_(folder) {
+        std::filesystem::create_directory(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1200k,mode=0700") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    // Writes a file until no byte more fits.
+    void Fill() const {
+        std::FILE* filler = std::fopen((folder_ + "/filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        while (std::FILE* more = std::fopen((folder_ + "/filler").c_str(), "ab")) {
+            const bool wrote = std::fputc('f', more) != EOF && std::fflush(more) == 0;
+            std::fclose(more);
+            if (!wrote) break;
+        }
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(Recording, ARecordingThatFillsItsDiskFailsTheCallWithTheCause) {
+    const SmallDisk disk(EmulatorSite::Get().Path("small"));
+    if (!disk.Mounted()) GTEST_SKIP() << "a small file system needs the right to mount";
+    path_ = EmulatorSite::Get().Path("small/site.recording");
+    // Required, as the probe's record run asks for it.
+    ::setenv("VERDANTA_RECORD_REQUIRED", "1", 1);
+    OdbcConnection connection;
+    connection.Open(Recorder());
+    disk.Fill();
+    OdbcStatement statement(connection);
+    const SQLRETURN rc = statement.ExecDirect(kRead);
+    const std::string diagnostic = statement.Diagnostic();
+    ::unsetenv("VERDANTA_RECORD_REQUIRED");
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_EQ(diagnostic.substr(0, 6), "HY000 ") << diagnostic;
+    EXPECT_NE(diagnostic.find("database or disk is full"), std::string::npos) << diagnostic;
+    EXPECT_EQ(diagnostic.find("rollback"), std::string::npos) << diagnostic;
+    // Every later execution fails too: none goes unrecorded.
+    OdbcStatement later(connection);
+    EXPECT_EQ(later.ExecDirect(kRead), SQL_ERROR);
+}
+
+TEST_F(Recording, ARecordingCutShortByAFullDiskNeverReplaysAsSuccess) {
+    const SmallDisk disk(EmulatorSite::Get().Path("small"));
+    if (!disk.Mounted()) GTEST_SKIP() << "a small file system needs the right to mount";
+    path_ = EmulatorSite::Get().Path("small/site.recording");
+    {
+        OdbcConnection connection;
+        connection.Open(Recorder());
+        disk.Fill();
+        // Not required: the host at the site goes on unaware.
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.Query(kRead).size(), 5u);
+    }
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.ExecDirect(kRead), SQL_ERROR);
+    EXPECT_NE(statement.Diagnostic(), "") << "the replay answered with success";
+}
+
+TEST_F(Recording, ARecordingProcessKilledHalfWayNeverReplaysAsSuccess) {
+    UseOwnRecording();
+    const char* read = "SELECT TIME, NUMBER_VALUE FROM SCHEMA.OAUSER.AG_C_DATA WHERE AG_PATH='P1' ORDER BY TIME";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed once the first rows reached the file, as kill -9 would.
+        SQLHENV env = SQL_NULL_HENV;
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        const std::string text = "DSN=Big;RecordTo={" + path_ + "}";
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+            ::_exit(2);
+        }
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(read)), SQL_NTS))) {
+            ::_exit(3);
+        }
+        SQLDOUBLE value = 0;
+        SQLLEN length = 0;
+        SQLBindCol(stmt, 2, SQL_C_DOUBLE, &value, 0, &length);
+        for (int row = 0; row < 16385; ++row) {
+            if (!SQL_SUCCEEDED(SQLFetch(stmt))) ::_exit(4);
+        }
+        std::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the recording process ended with " << WEXITSTATUS(status);
+    // The read is all the recording holds: its first rows, and no outcome.
+    EXPECT_EQ(Select("SELECT text, outcome IS NULL, (SELECT count(*) FROM recorded_row WHERE statement = s.id) "
+                     "FROM recorded_statement s"),
+              (std::vector<std::vector<std::string>>{{read, "1", "16384"}}));
+    OdbcConnection connection;
+    connection.Open(Replayer());
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.ExecDirect(read), SQL_ERROR);
+    EXPECT_NE(statement.Diagnostic().find("HY000 [Verdanta][Emulator]General error: the recording was cut short"),
+              std::string::npos)
+        << statement.Diagnostic();
 }
 
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -206,6 +209,67 @@ TEST_F(RecordReplay, TheTourReplayedPrintsWhatTheServerAnswered)
             << partial.runs[i].err;
     }
     EXPECT_GE(failed, 1u);
+}
+
+// A small file system of the test's own, filled up but for `room` bytes.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& folder) : folder_(folder)
+    {
+        std::filesystem::create_directory(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1200k,mode=0700") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    void FillBut(off_t room) const
+    {
+        const auto filler = folder_ / "filler";
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {
+        }
+        std::fclose(file);
+        const auto size = static_cast<off_t>(std::filesystem::file_size(filler));
+        ASSERT_EQ(::truncate(filler.c_str(), size > room ? size - room : 0), 0);
+    }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(RecordReplay, ARecordRunThatCannotStoreItsAnswersFailsWithTheCause)
+{
+    SiteDataSource();
+    const SmallDisk disk(folder_->Path() / "small");
+    if (!disk.Mounted()) GTEST_SKIP() << "a small file system needs the right to mount";
+    const auto recording = folder_->Path() / "small/site.recording";
+    const ProbeRun browse = RunProbe({"--record", recording.string(), "browse", "Demo"});
+    ASSERT_EQ(browse.exitCode, 0) << browse.err;
+    // Room for the connection's session and a statement, none for its rows.
+    disk.FillBut(56 * 1024);
+    const ProbeRun history = RunProbe({"--record", recording.string(), "history", "Demo", "--node",
+                                       "Imports:\\Kovane\\Unit1", "Temperature", "--start", "2024-03-01T06:00",
+                                       "--interval", "15m", "--points", "32"});
+    EXPECT_NE(history.exitCode, 0) << history.out;
+    EXPECT_NE(history.err.find("database or disk is full"), std::string::npos) << history.err;
+    EXPECT_EQ(history.err.find("rollback"), std::string::npos) << history.err;
+
+    // What did get stored replays as no answer at all, never as values.
+    std::ofstream(std::getenv("ODBCINI")).close();
+    const ProbeRun desk = RunProbe({"--replay", recording.string(), "--replay-driver", TESSEL_EMULATOR_DRIVER,
+                                    "history", "Demo", "--node", "Imports:\\Kovane\\Unit1", "Temperature",
+                                    "--start", "2024-03-01T06:00", "--interval", "15m", "--points", "32"});
+    EXPECT_NE(desk.exitCode, 0) << desk.out;
+    EXPECT_TRUE(desk.err.find("the recording was cut short") != std::string::npos ||
+                desk.err.find("statement not in the recording") != std::string::npos)
+        << desk.err;
 }
 
 }  // namespace

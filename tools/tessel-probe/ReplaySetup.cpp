@@ -71,6 +71,9 @@ ReplaySetup::~ReplaySetup()
 void RecordInto(const std::string& recording)
 {
     ::setenv("VERDANTA_RECORD_TO", std::filesystem::absolute(recording).c_str(), 1);
+    // A record run is for the recording: an answer that cannot be stored
+    // fails the command instead of leaving a recording cut short.
+    ::setenv("VERDANTA_RECORD_REQUIRED", "1", 1);
 }
 
 }  // namespace tessel_probe

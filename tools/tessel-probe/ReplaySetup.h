@@ -24,7 +24,8 @@ private:
 };
 
 // The connections of this process record into `recording` when their data
-// source is the forwarding driver (it reads VERDANTA_RECORD_TO).
+// source is the forwarding driver (it reads VERDANTA_RECORD_TO); a call
+// whose answer cannot be recorded fails (VERDANTA_RECORD_REQUIRED).
 void RecordInto(const std::string& recording);
 
 }  // namespace tessel_probe
