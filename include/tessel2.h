@@ -292,18 +292,19 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetUpdateTime(tessel2_tag tag
  * tessel2_vectorFree. Numbers arrive as 32-bit floats, texts and dates as
  * text, missing values as empty cells. A database error ends the read with
  * TESSEL2_FAILED and closes the connection's database; the next call opens it
- * again.
+ * again. An answer larger than the machine's memory, or needing more handles
+ * than TESSEL2_MAX_HANDLES, is refused with TESSEL2_FAILED before anything is
+ * read. On any code other than TESSEL2_OK no vector is handed out.
  *
  * A discrete tag of type date reads its stored date in every read (current,
- * historical and batch): a text "YYYY-MM-DD HH:MM:SS", the server's local
- * wall-clock time as stored.
+ * historical and batch): a text "YYYY-MM-DD HH:MM:SS" (followed by a fraction
+ * of a second when the server stores one), the server's local wall-clock
+ * time as stored.
  *
  * AG paths, tag names, batch names and field names go into the statements
  * inside quoted SQL literals with every single quote doubled, so a name that
  * holds a quote selects its own rows, and no name changes what a statement
- * does. An answer larger than the machine's memory, or needing more handles
- * than TESSEL2_MAX_HANDLES, is refused with TESSEL2_FAILED before anything is
- * read. On any code other than TESSEL2_OK no vector is handed out.
+ * does.
  * ------------------------------------------------------------------------- */
 
 /*
@@ -522,8 +523,8 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetNull(tessel2_vector vec
  *
  * (ISO C has no cast from void* to a function pointer, hence the memcpy,
  * from <string.h>.) On Windows GetProcAddress returns a function pointer,
- * which may be copied the same way. The types carry the calling convention, so a
- * call through them is right on 32-bit Windows too, where
+ * which may be copied the same way. The types carry the calling convention,
+ * so a call through them is right on 32-bit Windows too, where
  * UpdateVerdantaConfiguration is __stdcall and every other export __cdecl.
  * The library exports exactly these 42 names, undecorated.
  * ------------------------------------------------------------------------- */
