@@ -42,8 +42,13 @@
  *    (VerdantaTesselLog.log in the adapter's data folder) and returns
  *    TESSEL2_FAILED. tessel2_connectionOpen writes "tessel2_connectionOpen:
  *    Operation failed with unknown error." instead, and a plain form that
- *    fails through its Ex form writes the Ex form's line. No failure leaves
- *    a function in any other way, a failed allocation included.
+ *    fails through its Ex form writes the Ex form's line. That line names no
+ *    cause: the cause is an Error entry in the connection's own log,
+ *    Verdanta_<name>TesselLog.log in the same folder. A log that cannot be
+ *    written goes to standard error and to a file of the same name in
+ *    ${TMPDIR:-/tmp}/verdanta-tessel-<uid>/ (Windows: %TEMP%\VerdantaTessel\).
+ *    No failure leaves a function in any other way, a failed allocation
+ *    included.
  *  - The adapter starts no thread. Nothing guards one connection, or one
  *    string or vector handle, against calls from two threads at once; calls
  *    on distinct handles may run on any threads concurrently. A call that
@@ -174,14 +179,24 @@ TESSEL2_API void TESSEL2_ENTRY_CALL UpdateVerdantaConfiguration(void* window, vo
 
 /*
  * Opens the connection of configuration `name`: reads (or first creates)
- * its configuration file, opens its database and builds its nodes and tags.
- * Stores the handle in *connection; close it with tessel2_connectionClose.
- * A database that cannot be opened still gives a connection, with no nodes.
+ * its configuration file, connects to its data source and builds its nodes
+ * and tags. Stores the handle in *connection; close it with
+ * tessel2_connectionClose.
+ * Returns TESSEL2_OK with a connection that has no nodes when the manifest
+ * lists no path and none is configured, or when the driver ends the connect
+ * with SQL_NO_DATA (a cancelled prompt) instead of connecting.
  * Returns TESSEL2_INVALID_ARGUMENT when a pointer is NULL or the name cannot
- * name a configuration file (a path separator or a control character);
- * TESSEL2_FAILED when building the connection fails (nothing is stored).
- * Unlike the other functions, its line in the default log file then reads
- * "tessel2_connectionOpen: Operation failed with unknown error.".
+ * name a configuration file (a path separator, a control character, one of
+ * : * ? " < > |, a trailing dot or blank, a device name, too long); nothing
+ * is created then.
+ * Returns TESSEL2_FAILED, and stores nothing, when the connection cannot be
+ * built: an unknown data source, a refused login (a wrong password), a
+ * database the driver cannot open, a configuration file that is not
+ * well-formed or cannot be created, a database error while the tree is
+ * built, or no handle left. Unlike the other functions, its line in the
+ * default log file then reads "tessel2_connectionOpen: Operation failed with
+ * unknown error."; the cause is in the connection's own log,
+ * Verdanta_<name>TesselLog.log.
  */
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_connectionOpen(const char* name, tessel2_connection* connection);
 
@@ -280,6 +295,16 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_tagGetUpdateTime(tessel2_tag tag
  * again. An answer larger than the machine's memory, or needing more handles
  * than TESSEL2_MAX_HANDLES, is refused with TESSEL2_FAILED before anything is
  * read. On any code other than TESSEL2_OK no vector is handed out.
+ *
+ * A discrete tag of type date reads its stored date in every read (current,
+ * historical and batch): a text "YYYY-MM-DD HH:MM:SS" (followed by a fraction
+ * of a second when the server stores one), the server's local wall-clock
+ * time as stored.
+ *
+ * AG paths, tag names, batch names and field names go into the statements
+ * inside quoted SQL literals with every single quote doubled, so a name that
+ * holds a quote selects its own rows, and no name changes what a statement
+ * does.
  * ------------------------------------------------------------------------- */
 
 /*
@@ -492,11 +517,14 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_vectorSetNull(tessel2_vector vec
  * One type per export, named after it with the suffix _fn, for hosts that
  * load the library at run time and look the functions up by name:
  *
- *     tessel2_connectionOpen_fn open =
- *         (tessel2_connectionOpen_fn)dlsym(library, "tessel2_connectionOpen");
+ *     tessel2_connectionOpen_fn open;
+ *     void* symbol = dlsym(library, "tessel2_connectionOpen");
+ *     memcpy(&open, &symbol, sizeof open);
  *
- * (GetProcAddress on Windows). The types carry the calling convention, so a
- * call through them is right on 32-bit Windows too, where
+ * (ISO C has no cast from void* to a function pointer, hence the memcpy,
+ * from <string.h>.) On Windows GetProcAddress returns a function pointer,
+ * which may be copied the same way. The types carry the calling convention,
+ * so a call through them is right on 32-bit Windows too, where
  * UpdateVerdantaConfiguration is __stdcall and every other export __cdecl.
  * The library exports exactly these 42 names, undecorated.
  * ------------------------------------------------------------------------- */

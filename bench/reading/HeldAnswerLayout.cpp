@@ -4,7 +4,7 @@
 // owner, one handle-table slot per row), measured two ways: the live bytes
 // asked of the allocator (plus an 8-byte heap header per block) and the
 // process's working set. Built by hand with the i686 MinGW compiler and run
-// under Wine, see README (Performance).
+// under Wine, see docs/performance.md.
 #include <windows.h>
 #include <psapi.h>
 

@@ -2,7 +2,7 @@
 // forwarding driver appends to and the emulator replays. One object per
 // file and process, shared by every connection that records into it.
 //
-// Schema (the README describes it for readers of a recording):
+// Schema (docs/emulator.md describes it for readers of a recording):
 //   recording_session(id, started_utc, data_source, connection_string)
 //       one row per connection; of the connection string only the keys
 //       known to hold no secret (BackendSettings.h)
