@@ -11,6 +11,14 @@ namespace tessel::platform {
 // of the file, so entries of several writers (other objects or processes)
 // never interleave. The file may be renamed or deleted by someone else while
 // it is open; CurrentState and IsAt tell.
+//
+// Open never follows a link at the last component of the path and opens only
+// a regular file: a symbolic link (on Windows any reparse point) planted
+// under the name, a device or a pipe counts as a file that cannot be opened,
+// so a privileged process is never led to append elsewhere. On POSIX the
+// file must also belong to the process's effective user, a new file is
+// created with mode 0600, and the descriptor is neither inherited by child
+// programs nor made the controlling terminal.
 class AppendFile {
 public:
     AppendFile() = default;
@@ -19,7 +27,7 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
 
     // Opens (creating when missing) the file for appending; closes any
-    // previously open file first.
+    // previously open file first. On failure Failure() tells why.
     bool Open(const std::string& path);
     void Close() noexcept;
     bool IsOpen() const;
@@ -43,10 +51,14 @@ public:
     // CR LF (the translated text is built first and still written at once).
     std::size_t Append(const char* data, std::size_t size);
 
+    // Why the last Open or Append failed, in the system's words.
+    const std::string& Failure() const { return failure_; }
+
 private:
     std::intptr_t native_ = -1;  // descriptor or handle of the open file
     std::uint64_t device_ = 0;   // volume serial number on Windows
     std::uint64_t inode_ = 0;    // file index on Windows
+    std::string failure_;
 #ifdef _WIN32
     std::string translated_;  // reused so the steady state does not allocate
 #endif

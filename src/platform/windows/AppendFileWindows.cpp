@@ -8,6 +8,7 @@
 
 namespace tessel::platform {
 
+using windows::SystemErrorText;
 using windows::UniqueHandle;
 using windows::Utf8ToWide;
 
@@ -21,6 +22,7 @@ HANDLE AsHandle(std::intptr_t native)
 struct FileIdentity {
     std::uint64_t volume;
     std::uint64_t index;
+    DWORD attributes;
 };
 
 std::optional<FileIdentity> IdentityOf(HANDLE file)
@@ -30,7 +32,8 @@ std::optional<FileIdentity> IdentityOf(HANDLE file)
         return std::nullopt;
     }
     return FileIdentity{information.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+                        information.dwFileAttributes};
 }
 
 }  // namespace
@@ -46,17 +49,30 @@ bool AppendFile::Open(const std::string& path)
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as it is at that moment, whoever else appends to it.
     // Sharing delete lets another writer rename or delete the file while it
-    // is open here. Not inherited by child processes.
+    // is open here. Not inherited by child processes. A reparse point
+    // (symbolic link, junction) at the name is opened as itself, not
+    // followed, and refused below.
     UniqueHandle file(::CreateFileW(Utf8ToWide(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
+        failure_ = SystemErrorText(::GetLastError());
         return false;
     }
     const std::optional<FileIdentity> identity = IdentityOf(file.Get());
     if (!identity) {
+        failure_ = SystemErrorText(::GetLastError());
         return false;
     }
+    if ((identity->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        failure_ = "the name is a symbolic link or another reparse point";
+        return false;
+    }
+    if ((identity->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || ::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        failure_ = "not a regular file";
+        return false;
+    }
+    failure_.clear();
     native_ = reinterpret_cast<std::intptr_t>(file.Release());
     device_ = identity->volume;
     inode_ = identity->index;
@@ -96,7 +112,7 @@ bool AppendFile::IsAt(const std::string& path) const
     // whatever sharing the file's other handles allow.
     const UniqueHandle file(::CreateFileW(Utf8ToWide(path).c_str(), 0,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
         return false;
     }
@@ -107,6 +123,7 @@ bool AppendFile::IsAt(const std::string& path) const
 std::size_t AppendFile::Append(const char* data, std::size_t size)
 {
     if (native_ == -1) {
+        failure_ = "the file is not open";
         return 0;
     }
     // Text mode: "\n" becomes CR LF, as a text-mode stream writes it. The
@@ -132,6 +149,7 @@ std::size_t AppendFile::Append(const char* data, std::size_t size)
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
         DWORD written = 0;
         if (::WriteFile(AsHandle(native_), data, chunk, &written, nullptr) == 0 || written == 0) {
+            failure_ = SystemErrorText(::GetLastError());
             break;
         }
         data += written;
