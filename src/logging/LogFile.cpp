@@ -9,8 +9,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "logging/LogText.h"
 #include "logging/Logger.h"
 #include "platform/Clock.h"
+#include "platform/FallbackLogFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Thread.h"
 
@@ -112,11 +114,38 @@ std::string_view CurrentThreadIdText()
     return std::string_view(id.text, id.length);
 }
 
-// Appends `size` bytes at `at` and returns the place after them.
-char* Put(char* at, const char* text, std::size_t size)
+// One entry, "[%s] [TID:%u] [%s]\n%s\n\n" with the message escaped, laid
+// into `out`: it is the hot path of every fetched row.
+void AppendEntryText(std::string& out, const platform::WallClockTime& now, std::int32_t level, const char* message)
 {
-    std::memcpy(at, text, size);
-    return at + size;
+    const std::string_view threadId = CurrentThreadIdText();
+    const std::string_view timestamp = TimestampText(now);
+    const std::string_view levelName = LogLevelName(level);
+    const std::string_view text(message);
+    out.reserve(out.size() + 1 + timestamp.size() + 7 + threadId.size() + 3 + levelName.size() + 2 + text.size() + 2);
+    out += '[';
+    out.append(timestamp.data(), timestamp.size());
+    out.append("] [TID:", 7);
+    out.append(threadId.data(), threadId.size());
+    out.append("] [", 3);
+    out.append(levelName.data(), levelName.size());
+    out.append("]\n", 2);
+    AppendEscapedLogText(out, text);
+    out.append("\n\n", 2);
+}
+
+void WriteToStandardError(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The last component of a log path, which LogFilePath joins to its folder
+// with the platform's separator.
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind(platform::kPathSeparator);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -132,8 +161,12 @@ std::size_t FormatLogTimestamp(char* buffer, std::size_t size)
     return count;
 }
 
-LogFile::LogFile(std::string path, std::int64_t sizeLimit)
-    : path_(std::move(path)), backupPath_(path_ + ".bak"), sizeLimit_(sizeLimit), share_(LogPathShared(path_))
+LogFile::LogFile(std::string path, std::int64_t sizeLimit, bool fallsBack)
+    : path_(std::move(path)),
+      backupPath_(path_ + ".bak"),
+      sizeLimit_(sizeLimit),
+      share_(LogPathShared(path_)),
+      fallsBack_(fallsBack)
 {
 }
 
@@ -190,36 +223,72 @@ bool LogFile::OpenLogFile(std::int64_t second, bool& rotated)
     return true;
 }
 
+bool LogFile::WriteEntry(const platform::WallClockTime& now, std::int32_t level, const char* message)
+{
+    bool rotated = false;
+    if (!OpenLogFile(now.seconds, rotated)) {
+        return false;
+    }
+    // Banner and entry go out in one append so that no other writer's entry
+    // lands between them.
+    entry_.clear();
+    if (rotated) {
+        entry_.append(kRotationBanner, sizeof kRotationBanner - 1);
+    }
+    AppendEntryText(entry_, now, level, message);
+    const std::size_t written = file_.Append(entry_.data(), entry_.size());
+    share_->bytesAppended += static_cast<std::int64_t>(written);
+    return written == entry_.size();
+}
+
+void LogFile::FallBack(const platform::WallClockTime& now, std::int32_t level, const char* message)
+{
+    std::string notice;
+    if (!share_->failureReported) {
+        share_->failureReported = true;
+        notice = "VerdantaTessel: cannot write the log file " + path_ + ": " + file_.Failure() + "; entries go to ";
+    }
+    if (!fallbackTried_) {
+        fallbackTried_ = true;
+        std::string reason;
+        if (const std::optional<std::string> folder = platform::UsableFallbackLogFolder(reason)) {
+            auto fallback = std::make_unique<LogFile>(*folder + platform::kPathSeparator + FileNameOf(path_),
+                                                      sizeLimit_, false);
+            // The same file under another name would take this file's lock twice.
+            if (fallback->share_ != share_) {
+                fallback_ = std::move(fallback);
+            }
+        }
+    }
+    if (!notice.empty()) {
+        notice += fallback_ ? fallback_->Path() : std::string("standard error");
+        std::string line;
+        AppendEscapedLogText(line, notice);
+        line += '\n';
+        WriteToStandardError(line);
+    }
+    if (fallback_) {
+        std::lock_guard<std::mutex> guard(fallback_->Lock());
+        const bool noticed = notice.empty() || fallback_->WriteEntry(now, LogLevel::Error, notice.c_str());
+        if (noticed && fallback_->WriteEntry(now, level, message)) {
+            return;
+        }
+    }
+    std::string entry;
+    AppendEntryText(entry, now, level, message);
+    WriteToStandardError(entry);
+}
+
 void LogFile::AppendLogEntry(std::int32_t level, const char* message)
 {
     const platform::WallClockTime now = platform::CurrentWallClockTime();
-    bool rotated = false;
-    if (!OpenLogFile(now.seconds, rotated)) {
+    if (WriteEntry(now, level, message) || !fallsBack_) {
         return;
     }
-    const std::string_view threadId = CurrentThreadIdText();
-    const std::string_view timestamp = TimestampText(now);
-    const char* levelName = LogLevelName(level);
-    const std::size_t levelLength = std::strlen(levelName);
-    const std::size_t messageLength = std::strlen(message);
-
-    // "[%s] [TID:%u] [%s]\n%s\n\n", laid into one buffer: it is the hot path
-    // of every fetched row. Banner and entry go out in one append so that no
-    // other writer's entry lands between them.
-    const std::size_t bannerLength = rotated ? sizeof kRotationBanner - 1 : 0;
-    entry_.resize(bannerLength + 1 + timestamp.size() + 7 + threadId.size() + 3 + levelLength + 2 + messageLength + 2);
-    char* at = entry_.data();
-    at = Put(at, kRotationBanner, bannerLength);
-    *at++ = '[';
-    at = Put(at, timestamp.data(), timestamp.size());
-    at = Put(at, "] [TID:", 7);
-    at = Put(at, threadId.data(), threadId.size());
-    at = Put(at, "] [", 3);
-    at = Put(at, levelName, levelLength);
-    at = Put(at, "]\n", 2);
-    at = Put(at, message, messageLength);
-    Put(at, "\n\n", 2);
-    share_->bytesAppended += static_cast<std::int64_t>(file_.Append(entry_.data(), entry_.size()));
+    // A file that took part of the entry is closed, so the next entry starts
+    // with a fresh look at it.
+    file_.Close();
+    FallBack(now, level, message);
 }
 
 void AppendLogEntry(LogFile& file, std::int32_t level, const char* message) noexcept

@@ -8,6 +8,7 @@
 
 #include "logging/LogPathLock.h"
 #include "platform/AppendFile.h"
+#include "platform/Clock.h"
 
 namespace tessel {
 
@@ -22,9 +23,21 @@ namespace tessel {
 // someone else deleted, moved aside or rotated is reopened (created) at its
 // path within a second. Each entry reaches the file in one append, complete,
 // before AppendLogEntry returns. Callers hold Lock() around AppendLogEntry.
+//
+// The message is escaped (LogText.h), so every header in the file is one
+// that this writer made.
+//
+// An entry that cannot be written to the file is not lost: it goes to a
+// file of the same name in the per-user fallback folder
+// (platform::FallbackLogFolder), or to standard error when that folder is
+// not safe to use. The first such failure of the file in the process is told
+// once on standard error, in one line, and as the first entry of the
+// fallback file. Each later entry tries the file itself first again.
 class LogFile {
 public:
-    LogFile(std::string path, std::int64_t sizeLimit);
+    // A fallback file (`fallsBack` false) keeps to itself and to standard
+    // error.
+    LogFile(std::string path, std::int64_t sizeLimit, bool fallsBack = true);
 
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
@@ -34,10 +47,20 @@ public:
     // The lock of every writer of this file in the process.
     std::mutex& Lock() { return share_->lock; }
 
-    // Writes one entry; a file that cannot be opened loses the entry.
+    // Writes one entry, to the fallback when the file cannot take it.
     void AppendLogEntry(std::int32_t level, const char* message);
 
+    // From the next entry on, the file rotates when found over this size.
+    void SetSizeLimit(std::int64_t sizeLimit) { sizeLimit_ = sizeLimit; }
+    std::int64_t SizeLimit() const { return sizeLimit_; }
+
 private:
+    // Writes one entry to this file only; false, with the reason in
+    // file_.Failure(), when it could not be opened or took less than the
+    // whole entry.
+    bool WriteEntry(const platform::WallClockTime& now, std::int32_t level, const char* message);
+    void FallBack(const platform::WallClockTime& now, std::int32_t level, const char* message);
+
     // Size check, rotation and (re)opening. True when the file is open;
     // `rotated` tells whether this call started a new file.
     bool OpenLogFile(std::int64_t second, bool& rotated);
@@ -55,6 +78,9 @@ private:
     std::int64_t sizeAtCheck_ = 0;      // its size then
     std::int64_t appendedAtCheck_ = 0;  // share_->bytesAppended then
     std::string entry_;                 // reused so the steady state does not allocate
+    bool fallsBack_;
+    bool fallbackTried_ = false;
+    std::unique_ptr<LogFile> fallback_;  // made at the first failure, when its folder is safe
 };
 
 // Writes one entry to `file` while holding its lock; never throws.

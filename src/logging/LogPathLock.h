@@ -14,6 +14,7 @@ namespace tessel {
 struct LogPathShare {
     std::mutex lock;
     std::int64_t bytesAppended = 0;  // guarded by lock
+    bool failureReported = false;    // guarded by lock: the file's first failure was told
 };
 
 // The share of one log file: two connections of one name, or a connection

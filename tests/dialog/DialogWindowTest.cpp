@@ -269,7 +269,7 @@ TEST_F(DialogWindowTest, AFileThatCannotBeReadIsShownInTheErrorBox)
     EXPECT_FALSE(xdo::WindowIsShown(kDialog));
     ExpectCallEnded(call);
     EXPECT_NE(ReadFile(LogPath(kName))
-                  .find("UpdateVerdantaConfiguration: An error occurred accessing the configuration file:\n\n"
+                  .find("UpdateVerdantaConfiguration: An error occurred accessing the configuration file:\\n\\n"
                         "The configuration file could not be loaded."),
               std::string::npos);
 }

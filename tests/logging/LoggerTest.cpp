@@ -21,12 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "LogEntries.h"
 #include "logging/Logger.h"
 #include "support/TestFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tessel::testing::Entry;
+using tessel::testing::ParseEntries;
 using tessel::Logger;
 using tessel::LogToDefaultFile;
 using tessel::testing::ReadFile;
@@ -38,9 +41,6 @@ constexpr char kBanner[] =
     "Log file size above the limit. Old log file copied to backup file (.bak). New log file started.\n"
     "-------------------------------------\n\n";
 
-// One entry: header line, message, empty line.
-const std::regex kEntry(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)\] \[TID:(\d+)\] \[(\w+)\]\n)");
-
 // The id the system gives the calling thread, asked for independently of
 // the adapter's own platform layer.
 unsigned long OperatingSystemThreadId()
@@ -50,36 +50,6 @@ unsigned long OperatingSystemThreadId()
 #else
     return static_cast<unsigned long>(::syscall(SYS_gettid));
 #endif
-}
-
-struct Entry {
-    std::string level;
-    std::string message;
-    unsigned long threadId;
-};
-
-// Splits a log file into its entries; fails the test on any stray byte.
-std::vector<Entry> ParseEntries(const std::string& text)
-{
-    std::vector<Entry> entries;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        std::smatch header;
-        const std::string rest = text.substr(position);
-        if (!std::regex_search(rest, header, kEntry, std::regex_constants::match_continuous)) {
-            ADD_FAILURE() << "torn or malformed entry at byte " << position << ": " << rest.substr(0, 80);
-            break;
-        }
-        const std::size_t messageStart = position + header.length(0);
-        const std::size_t end = text.find("\n\n", messageStart);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "entry without its closing empty line at byte " << position;
-            break;
-        }
-        entries.push_back({header[3], text.substr(messageStart, end - messageStart), std::stoul(header[2])});
-        position = end + 2;
-    }
-    return entries;
 }
 
 class LoggerTest : public ::testing::Test {
@@ -99,7 +69,7 @@ TEST_F(LoggerTest, AnEntryIsHeaderMessageAndEmptyLine)
 
     const std::string text = ReadFile(LogPath("Verdanta_Line4"));
     const std::regex whole(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d\] \[TID:(\d+)\] \[Information\]\n)"
-                           R"(OpenDBConnection: Connected\.\nsecond line\n\n)"
+                           R"(OpenDBConnection: Connected\.\\nsecond line\n\n)"
                            R"(\[[^\]]+\] \[TID:\d+\] \[Debug\]\n\n\n)");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(text, match, whole)) << text;
@@ -327,7 +297,8 @@ TEST_F(LoggerTest, ConcurrentEntriesAreNeverTorn)
         ASSERT_EQ(std::sscanf(entry.message.c_str(), "thread %d entry %d", &thread, &index), 2) << entry.message;
         // Each thread's entries appear in its own order.
         EXPECT_EQ(index, next[static_cast<std::size_t>(thread)]++);
-        EXPECT_EQ(entry.message.size(), entry.message.find('\n') + 2 + static_cast<std::size_t>(index % 97));
+        // The line break inside the message is written as the two characters \n.
+        EXPECT_EQ(entry.message.size(), entry.message.find("\\n") + 3 + static_cast<std::size_t>(index % 97));
     }
 }
 
@@ -484,15 +455,6 @@ TEST_F(LoggerTest, WritersOfOneFileCrossingTheLimitTogetherRotateItOnce)
     }
 }
 
-TEST_F(LoggerTest, AnUnwritableLogLosesTheEntryQuietly)
-{
-    // A directory where the log file should be: opening it fails.
-    fs::create_directory(LogPath("Verdanta_Blocked"));
-    Logger logger("Verdanta_Blocked", tessel::kLogFileSizeLimit, 4);
-    logger.Log(1, "lost");
-    EXPECT_TRUE(fs::is_directory(LogPath("Verdanta_Blocked")));
-}
-
 TEST_F(LoggerTest, TheDefaultLogFollowsTheDataFolder)
 {
     LogToDefaultFile(1, "tessel2_connectionOpen: Operation failed with unknown error.", "Verdanta");
@@ -520,14 +482,15 @@ TEST(LogFileOnDisk, LinesEndAsTheTextStreamsOfThePlatformWriteThem)
     Logger logger("Verdanta_Lines", tessel::kLogFileSizeLimit, 4);
     logger.Log(3, "first\nsecond");
     const std::string raw = tessel::testing::ReadRawFile(logger.Path());
+    // The message's own line break is escaped; the entry's are real.
 #ifdef _WIN32
     // Text mode: every line feed reaches the disk as CR LF, none bare.
-    const std::string expectedEnding = "first\r\nsecond\r\n\r\n";
+    const std::string expectedEnding = "first\\nsecond\r\n\r\n";
     for (std::size_t at = raw.find('\n'); at != std::string::npos; at = raw.find('\n', at + 1)) {
         ASSERT_TRUE(at > 0 && raw[at - 1] == '\r') << "bare line feed at byte " << at;
     }
 #else
-    const std::string expectedEnding = "first\nsecond\n\n";
+    const std::string expectedEnding = "first\\nsecond\n\n";
 #endif
     ASSERT_GE(raw.size(), expectedEnding.size());
     EXPECT_EQ(raw.substr(raw.size() - expectedEnding.size()), expectedEnding);
