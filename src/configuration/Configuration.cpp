@@ -156,6 +156,7 @@ void Configuration::ApplySettings(const std::map<std::string, std::string>& sett
     };
     if (const std::string* value = find("LogFileSize")) {
         logFileSize_ = static_cast<std::uint32_t>(AtoiValue(*value));
+        hasLogFileSize_ = true;
     }
     if (const std::string* value = find("LogLevel")) {
         logLevel_ = AtoiValue(*value);

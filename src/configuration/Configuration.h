@@ -64,6 +64,8 @@ public:
 
     const std::string& ConfigurationPath() const { return configurationPath_; }
     std::uint32_t LogFileSize() const { return logFileSize_; }
+    // Whether the file named a LogFileSize (else LogFileSize is the default).
+    bool HasLogFileSize() const { return hasLogFileSize_; }
     std::int32_t LogLevel() const { return logLevel_; }
     const std::string& DSN() const { return dsn_; }
     const std::string& UserName() const { return userName_; }
@@ -91,6 +93,7 @@ private:
     Logger logger_;
     std::string configurationPath_;
     std::uint32_t logFileSize_ = 1048576;
+    bool hasLogFileSize_ = false;
     std::int32_t logLevel_ = 4;
     std::string dsn_ = "VerdantaTessel";
     std::string userName_;

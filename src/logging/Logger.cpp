@@ -1,5 +1,7 @@
 #include "logging/Logger.h"
 
+#include <boost/format.hpp>
+
 #include <optional>
 
 #include "logging/DataFolder.h"
@@ -41,6 +43,29 @@ void Logger::Log(LogSeverity level, const char* message) noexcept
 void Logger::Log(LogSeverity level, const std::string& message) noexcept
 {
     Log(level, message.c_str());
+}
+
+void Logger::UseLogFileSize(std::optional<std::int64_t> setting)
+{
+    constexpr std::int64_t kLargestLogFileSize = 2147483647;
+    const bool usable = setting && *setting >= kSmallestLogFileSize && *setting <= kLargestLogFileSize;
+    {
+        std::lock_guard<std::mutex> guard(file_.Lock());
+        file_.SetSizeLimit(usable ? *setting : kLogFileSizeLimit);
+    }
+    if (!usable) {
+        Log(LogLevel::Warning,
+            (boost::format("Logger: LogFileSize %1% is not usable; the log rotates at %2% bytes (the smallest usable "
+                           "size is %3%).") %
+             (setting ? std::to_string(*setting) : std::string("(missing)")) % kLogFileSizeLimit % kSmallestLogFileSize)
+                .str());
+    }
+}
+
+std::int64_t Logger::SizeLimit()
+{
+    std::lock_guard<std::mutex> guard(file_.Lock());
+    return file_.SizeLimit();
 }
 
 void LogToDefaultFile(LogSeverity level, const std::string& message, const std::string& prefix) noexcept

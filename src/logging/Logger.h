@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "logging/LogFile.h"
@@ -19,8 +20,13 @@ constexpr LogSeverity Information = 3;
 constexpr LogSeverity Debug = 4;
 }  // namespace LogLevel
 
-// Size above which a log file is moved aside to its ".bak" generation.
+// Size above which a log file is moved aside to its ".bak" generation,
+// unless a connection's LogFileSize setting names another.
 constexpr std::int64_t kLogFileSizeLimit = 10485760;
+
+// The smallest LogFileSize taken as a limit: below it a log would hold only
+// a few hundred entries and rotate away a failure's context within a read.
+constexpr std::int64_t kSmallestLogFileSize = 65536;
 
 // "Critical", "Error", "Warning", "Information" or "Debug"; any value outside
 // 0..4 is named "Critical".
@@ -52,6 +58,15 @@ public:
     // Set once the connection's settings are read, before the logger is
     // shared with any other thread.
     void SetThreshold(LogSeverity threshold) { threshold_ = threshold; }
+
+    // Takes a connection's LogFileSize setting (nothing when its file has
+    // none) as the rotation limit from the next entry on. A missing value, or
+    // one outside kSmallestLogFileSize..2147483647 (0, negative, and text that
+    // is not a number among them), keeps kLogFileSizeLimit and says so in one
+    // Warning entry.
+    void UseLogFileSize(std::optional<std::int64_t> setting);
+
+    std::int64_t SizeLimit();
 
 private:
     std::string prefix_;

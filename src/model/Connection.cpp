@@ -23,6 +23,11 @@ Connection::Connection(const std::string& configurationName) : configuration_(co
     // The configured LogLevel filters every later entry of this connection;
     // the default, 4, writes them all.
     Log().SetThreshold(configuration_.LogLevel());
+    // LogFileSize is read as the signed number that it was written as, so
+    // "-1" is refused rather than taken as 4 GiB.
+    Log().UseLogFileSize(configuration_.HasLogFileSize()
+                             ? std::optional<std::int64_t>(static_cast<std::int32_t>(configuration_.LogFileSize()))
+                             : std::nullopt);
     database_.SetQueryTimeout(configuration_.QueryTimeout());
     try {
         BuildNodes();
