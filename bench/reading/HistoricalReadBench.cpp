@@ -133,6 +133,15 @@ public:
                 << "    <setting key=\"QueryTimeout\" value=\"600\" />\n"
                 << "    <setting key=\"LogLevel\" value=\"" << level << "\" />\n</settings>\n";
         }
+        // The log volume of a read at each level: a limit no read reaches,
+        // so nothing rotates away while it is measured.
+        for (const char* level : {"1", "3", "4"}) {
+            std::ofstream(folder_ + "/Kovane/Tessel/Verdanta_LogVolume" + level + "Configuration.xml")
+                << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"History\" />\n"
+                << "    <setting key=\"QueryTimeout\" value=\"600\" />\n"
+                << "    <setting key=\"LogLevel\" value=\"" << level << "\" />\n"
+                << "    <setting key=\"LogFileSize\" value=\"2147483647\" />\n</settings>\n";
+        }
         library_ = ::dlopen(TESSEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library_ == nullptr) {
             std::abort();
@@ -297,6 +306,24 @@ void AdapterThroughExports(benchmark::State& state, const Request& request)
     state.counters["max_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The bytes that one read (a day of one-second rows, its connection opened
+// and closed) adds to the connection's log at the level of the argument.
+void LogVolume(benchmark::State& state, const Request& request)
+{
+    TheSite();
+    const std::string connection = "LogVolume" + std::to_string(state.range(0));
+    const fs::path log = fs::path(TheSite().Folder()) / "Kovane" / "Tessel" / ("Verdanta_" + connection + "TesselLog.log");
+    std::error_code missing;
+    const auto sizeNow = [&] { return static_cast<double>(fs::exists(log) ? fs::file_size(log, missing) : 0); };
+    double bytes = 0;
+    for (auto _ : state) {
+        const double before = sizeNow();
+        ReadThroughExports(request, nullptr, nullptr, connection);
+        bytes += sizeNow() - before;
+    }
+    state.counters["log_bytes_per_read"] = bytes / static_cast<double>(state.iterations());
+}
+
 // What one answer holds in memory: resident bytes per cell, measured on a
 // read whose rows the host keeps.
 void HeldAnswer(benchmark::State& state, const Request& request)
@@ -453,6 +480,13 @@ int main(int argc, char** argv)
             ->Arg(4)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+        benchmark::RegisterBenchmark((std::string("LogVolume/") + request.label).c_str(), LogVolume, request)
+            ->ArgName("log_level")
+            ->Arg(1)
+            ->Arg(3)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
         benchmark::RegisterBenchmark((std::string("HeldAnswer/") + request.label).c_str(), HeldAnswer, request)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
