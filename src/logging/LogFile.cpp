@@ -250,18 +250,19 @@ void LogFile::FallBack(const platform::WallClockTime& now, std::int32_t level, c
     }
     if (!fallbackTried_) {
         fallbackTried_ = true;
-        std::string reason;
-        if (const std::optional<std::string> folder = platform::UsableFallbackLogFolder(reason)) {
+        if (const std::optional<std::string> folder = platform::UsableFallbackLogFolder(fallbackProblem_)) {
             auto fallback = std::make_unique<LogFile>(*folder + platform::kPathSeparator + FileNameOf(path_),
                                                       sizeLimit_, false);
             // The same file under another name would take this file's lock twice.
             if (fallback->share_ != share_) {
                 fallback_ = std::move(fallback);
+            } else {
+                fallbackProblem_ = fallback->Path() + " is the log file itself";
             }
         }
     }
     if (!notice.empty()) {
-        notice += fallback_ ? fallback_->Path() : std::string("standard error");
+        notice += fallback_ ? fallback_->Path() : "standard error (" + fallbackProblem_ + ")";
         std::string line;
         AppendEscapedLogText(line, notice);
         line += '\n';

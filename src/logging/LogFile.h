@@ -81,6 +81,7 @@ private:
     bool fallsBack_;
     bool fallbackTried_ = false;
     std::unique_ptr<LogFile> fallback_;  // made at the first failure, when its folder is safe
+    std::string fallbackProblem_;        // why there is none
 };
 
 // Writes one entry to `file` while holding its lock; never throws.

@@ -138,21 +138,25 @@ TEST_F(LogFallback, AFallbackFolderThatIsNotPrivateIsNotUsedAndEntriesGoToStanda
     struct Case {
         const char* what;
         std::function<void(const fs::path& folder)> make;
+        const char* problem;
     };
     const Case cases[] = {
-        {"open to others", [](const fs::path& folder) { ::mkdir(folder.c_str(), 0755); ::chmod(folder.c_str(), 0755); }},
+        {"open to others", [](const fs::path& folder) { ::mkdir(folder.c_str(), 0755); ::chmod(folder.c_str(), 0755); },
+         " is open to other users"},
         {"a symbolic link to a private folder",
          [this](const fs::path& folder) {
              const fs::path elsewhere = temporary_.Path() / "elsewhere";
              ::mkdir(elsewhere.c_str(), 0700);
              fs::create_directory_symlink(elsewhere, folder);
-         }},
-        {"a file", [](const fs::path& folder) { tessel::testing::WriteFile(folder, "x"); }},
+         },
+         " is not a directory"},
+        {"a file", [](const fs::path& folder) { tessel::testing::WriteFile(folder, "x"); }, " is not a directory"},
         {"another user's",
          [](const fs::path& folder) {
              ::mkdir(folder.c_str(), 0700);
              ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << "the test needs to run as root";
-         }},
+         },
+         " belongs to another user"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -166,7 +170,8 @@ TEST_F(LogFallback, AFallbackFolderThatIsNotPrivateIsNotUsedAndEntriesGoToStanda
         const std::size_t lineEnd = told.find('\n');
         ASSERT_NE(lineEnd, std::string::npos) << told;
         EXPECT_THAT(told.substr(0, lineEnd + 1),
-                    EndsWith(": Is a directory; entries go to standard error\n"));
+                    EndsWith(": Is a directory; entries go to standard error (" + FallbackFolder().string() + c.problem +
+                             ")\n"));
         const std::vector<Entry> entries = ParseEntries(told.substr(lineEnd + 1));
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].message, "kept\\r\\nhere");
