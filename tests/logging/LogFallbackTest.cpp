@@ -15,7 +15,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogEntries.h"
@@ -118,6 +120,39 @@ TEST_F(LogFallback, AnUnwritableLogSendsItsEntriesToTheFallbackAndTellsTheCauseO
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].message, "third");
     EXPECT_EQ(ParseEntries(ReadFile(fallback)).size(), 3u);
+}
+
+TEST_F(LogFallback, WritersOnSeveralThreadsShareTheFallbackAndTellTheCauseOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEntries = 200;
+    fs::create_directory(LogPath("Verdanta_Busy"));
+    Logger first("Verdanta_Busy", tessel::kLogFileSizeLimit, 4);
+    Logger second("Verdanta_Busy", tessel::kLogFileSizeLimit, 4);
+    const std::string told = StandardErrorOf([&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEntries; ++i) {
+                    (t % 2 == 0 ? first : second).Log(4, "thread " + std::to_string(t) + " entry " + std::to_string(i));
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    });
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line: " << told.substr(0, 400);
+    const std::vector<Entry> entries = ParseEntries(ReadFile(FallbackPath("Verdanta_Busy")));
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(1 + kThreads * kEntries));
+    EXPECT_EQ(entries[0].message + "\n", told);
+    std::vector<int> next(kThreads, 0);
+    for (std::size_t e = 1; e < entries.size(); ++e) {
+        int thread = 0;
+        int index = 0;
+        ASSERT_EQ(std::sscanf(entries[e].message.c_str(), "thread %d entry %d", &thread, &index), 2);
+        EXPECT_EQ(index, next[static_cast<std::size_t>(thread)]++);
+    }
 }
 
 TEST_F(LogFallback, TheDefaultLogFallsBackToo)
