@@ -13,6 +13,11 @@ set(TESSEL_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME Runtime)
 include(${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake)
 
+# Installing and packing take what the build made and build nothing: the
+# install target and cpack would otherwise build all of ALL first, every test
+# suite included. The check below names what is missing.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # Everything that `cmake --install` copies out of the build tree. The library
 # starts the dialog's launcher from its own folder, so they go together.
 set(TESSEL_INSTALLED_TARGETS verdanta_tessel tessel-dialog-runner verdanta_tessel_dialog tessel-probe)

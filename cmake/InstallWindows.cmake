@@ -7,6 +7,11 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME Runtime)
 include(${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake)
 
+# Installing and packing take what the build made and build nothing: the
+# install target and cpack would otherwise build all of ALL first, every test
+# suite included. The check below names what is missing.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(CODE "
     foreach(file $<TARGET_FILE:verdanta_tessel> $<TARGET_LINKER_FILE:verdanta_tessel> ${TESSEL_DEBUG_INFO_DIR}/verdanta_tessel.debug)
         if(NOT EXISTS \${file})
