@@ -8,30 +8,78 @@ include(CMakePackageConfigHelpers)
 # The project's version, which it takes from tessel2.h.
 set(TESSEL_PACKAGE_VERSION ${PROJECT_VERSION})
 
+# Files go into two components: Runtime (everything a host needs, binaries
+# stripped) and Debug (their debug information, SplitDebugInfo.cmake).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME Runtime)
+include(${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake)
+
+# Installing and packing take what the build made and build nothing: the
+# install target and cpack would otherwise build all of ALL first, every test
+# suite included. The check below names what is missing.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+# Everything that `cmake --install` copies out of the build tree. The library
+# starts the dialog's launcher from its own folder, so they go together.
+set(TESSEL_INSTALLED_TARGETS verdanta_tessel tessel-dialog-runner verdanta_tessel_dialog tessel-probe)
+
+# A build of single targets (as scripts/demo makes) may lack some of them.
+# The install then stops before it copies anything, rather than half way.
+set(TESSEL_INSTALLED_FILES "")
+foreach(target ${TESSEL_INSTALLED_TARGETS})
+    list(APPEND TESSEL_INSTALLED_FILES $<TARGET_FILE:${target}> ${TESSEL_DEBUG_INFO_DIR}/${target}.debug)
+endforeach()
+foreach(component Runtime Debug)
+    install(CODE "
+        set(missing \"\")
+        foreach(file ${TESSEL_INSTALLED_FILES})
+            if(NOT EXISTS \${file})
+                string(APPEND missing \"\n  \${file}\")
+            endif()
+        endforeach()
+        if(missing)
+            message(FATAL_ERROR \"Nothing installed: these files are not built yet:\${missing}\\n\"
+                \"Build them with: cmake --build ${PROJECT_BINARY_DIR} --target tessel_installable\")
+        endif()
+        " COMPONENT ${component})
+endforeach()
+
 # Hosts that use CMake find the library with find_package(VerdantaTessel):
 # the imported target VerdantaTessel::VerdantaTessel carries the library and
 # the folder of tessel2.h.
 set_target_properties(verdanta_tessel PROPERTIES EXPORT_NAME VerdantaTessel)
 install(TARGETS verdanta_tessel EXPORT VerdantaTesselTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Runtime
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/tessel2.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tessel-dialog-runner RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS verdanta_tessel_dialog LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS tessel-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-if(TARGET tessel-dialog-runner)
-    install(TARGETS tessel-dialog-runner RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR})
-endif()
-if(TARGET verdanta_tessel_dialog)
-    install(TARGETS verdanta_tessel_dialog LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-endif()
-if(TARGET tessel-probe)
-    install(TARGETS tessel-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+tessel_install_split_debug_info(verdanta_tessel ${CMAKE_INSTALL_LIBDIR})
+tessel_install_split_debug_info(tessel-dialog-runner ${CMAKE_INSTALL_LIBDIR})
+tessel_install_split_debug_info(verdanta_tessel_dialog ${CMAKE_INSTALL_LIBDIR})
+tessel_install_split_debug_info(tessel-probe ${CMAKE_INSTALL_BINDIR})
+tessel_add_debug_info_target()
+add_custom_target(tessel_installable DEPENDS ${TESSEL_INSTALLED_TARGETS} tessel_debug_info)
 
 # The file finds its prefix from its own place, so an install with
 # `cmake --install --prefix` elsewhere still points at the right files.
+# Hosts linked with its Libs find the library at run time through an rpath
+# to its folder, except in an install into /usr, whose library folder is one
+# that the dynamic loader searches anyway (and where Debian forbids rpaths).
 file(RELATIVE_PATH TESSEL_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/verdanta_tessel.pc.in ${PROJECT_BINARY_DIR}/verdanta_tessel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/verdanta_tessel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(TESSEL_PC_RPATH " -Wl,-rpath,\${libdir}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/verdanta_tessel.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/rpath/verdanta_tessel.pc @ONLY)
+set(TESSEL_PC_RPATH "")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/verdanta_tessel.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/system/verdanta_tessel.pc @ONLY)
+install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        set(pc_file ${PROJECT_BINARY_DIR}/pkgconfig/system/verdanta_tessel.pc)
+    else()
+        set(pc_file ${PROJECT_BINARY_DIR}/pkgconfig/rpath/verdanta_tessel.pc)
+    endif()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE FILES \${pc_file})
+    ")
 
 # The CMake package. The generated targets file computes the prefix from its
 # own place as the pkg-config file does, so the tree may be moved.
@@ -46,3 +94,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VerdantaTesselConfigVersi
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VerdantaTesselConfig.cmake ${PROJECT_BINARY_DIR}/VerdantaTesselConfigVersion.cmake
         DESTINATION ${TESSEL_CMAKE_PACKAGE_DIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
