@@ -145,8 +145,10 @@ TESSEL2_API tessel2_status TESSEL2_CALL tessel2_initialize(void);
 TESSEL2_API tessel2_status TESSEL2_CALL tessel2_uninitialize(void);
 
 /*
- * Stores in *identity a new string holding "VerdantaTessel (<build date>
- * <build time>)", for example "VerdantaTessel (Dec  1 2020 10:14:50)".
+ * Stores in *identity a new string holding "VerdantaTessel <version>
+ * (<build date> <build time>)", for example
+ * "VerdantaTessel 0.1.0 (Dec  1 2020 10:14:50)"; the version is the
+ * library's TESSEL2_VERSION_STRING.
  * The caller frees the string with tessel2_stringFree.
  * Returns TESSEL2_INVALID_ARGUMENT when identity is NULL.
  */

@@ -8,8 +8,9 @@ using namespace tessel;
 
 namespace {
 
-// __DATE__ reads "Dec  1 2020" and __TIME__ "10:14:50".
-constexpr char kIdentity[] = "VerdantaTessel (" __DATE__ " " __TIME__ ")";
+// The version of the header the library was built with, then the build's
+// date and time: __DATE__ reads "Dec  1 2020" and __TIME__ "10:14:50".
+constexpr char kIdentity[] = "VerdantaTessel " TESSEL2_VERSION_STRING " (" __DATE__ " " __TIME__ ")";
 
 }  // namespace
 

@@ -19,6 +19,15 @@
 namespace tessel {
 namespace {
 
+// The log keeps every entry on one line: the message box's line breaks are
+// written as \n there.
+std::string OnOneLine(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.replace(at, 1, "\\n");
+    }
+    return text;
+}
+
 using testing::ConfigurationFileTest;
 using testing::MessagesAt;
 using testing::ReadFile;
@@ -211,7 +220,7 @@ TEST_F(RunConfigurationDialogTest, UpdateShowsAFileThatCannotBeReadInTheErrorBox
                                "The configuration file could not be loaded. It is not a valid XML file. Row ";
     EXPECT_EQ(window.errors[0].text.substr(0, prefix.size()), prefix) << window.errors[0].text;
     EXPECT_NE(window.errors[0].text.find("(file: " + ConfigPath(kName).string() + ")"), std::string::npos);
-    EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + window.errors[0].text);
+    EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + OnOneLine(window.errors[0].text));
 }
 
 TEST_F(RunConfigurationDialogTest, ASaveFailureIsShownAndTheDialogOpensAgainWithTheTypedTexts)
@@ -243,7 +252,7 @@ TEST_F(RunConfigurationDialogTest, ASaveFailureIsShownAndTheDialogOpensAgainWith
                                 path.string() + ": " + std::strerror(EISDIR);
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_EQ(window.errors[0].text, failure);
-    EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + failure);
+    EXPECT_EQ(MessagesAt(Log(kName), "Error").back(), "UpdateVerdantaConfiguration: " + OnOneLine(failure));
     ASSERT_EQ(window.opened.size(), 2u);
     EXPECT_EQ(window.opened[1].dataSource, "Other");
     EXPECT_EQ(window.opened[1].userName, "operator");

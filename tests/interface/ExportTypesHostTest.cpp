@@ -105,7 +105,7 @@ TEST_F(ExportTypes, CallsThroughTheTypesWork)
     ASSERT_EQ(stringCopy(identity, nullptr, &size), TESSEL2_BUFFER_TOO_SMALL);
     std::string text(size, '\0');
     ASSERT_EQ(stringCopy(identity, text.data(), &size), TESSEL2_OK);
-    EXPECT_EQ(text.rfind("VerdantaTessel (", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("VerdantaTessel " TESSEL2_VERSION_STRING " (", 0), 0u) << text;
     EXPECT_EQ(stringFree(identity), TESSEL2_OK);
 
     // Arguments of several kinds and in every position arrive where they

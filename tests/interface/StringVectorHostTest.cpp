@@ -92,19 +92,21 @@ TEST_F(HostApi, InitializeAndUninitializeDoNothingInAnyOrder)
     EXPECT_EQ(uninitialize(), TESSEL2_OK);
 }
 
-TEST_F(HostApi, IdentityNamesTheBuildDateAndTime)
+TEST_F(HostApi, IdentityNamesTheVersionAndTheBuildDateAndTime)
 {
     EXPECT_EQ(getIdentity(nullptr), TESSEL2_INVALID_ARGUMENT);
     tessel2_string identity = 0;
     ASSERT_EQ(getIdentity(&identity), TESSEL2_OK);
     const std::string text = TextOf(identity);
-    // "VerdantaTessel (Dec  1 2020 10:14:50)": month, day padded to two places,
-    // year, time.
+    // "VerdantaTessel 0.1.0 (Dec  1 2020 10:14:50)": the header's version, then
+    // month, day padded to two places, year, time.
+    const std::string head = "VerdantaTessel " TESSEL2_VERSION_STRING " ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
     // std::regex rather than GoogleTest's, whose Windows flavour has no groups.
     const std::regex shape(
-        "VerdantaTessel \\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4} "
+        "\\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4} "
         "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\)");
-    EXPECT_TRUE(std::regex_match(text, shape)) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(head.size()), shape)) << text;
     EXPECT_EQ(stringFree(identity), TESSEL2_OK);
 }
 

@@ -9,7 +9,7 @@
 
 int main(void)
 {
-    static const char prefix[] = "VerdantaTessel (";
+    static const char prefix[] = "VerdantaTessel " TESSEL2_VERSION_STRING " (";
     tessel2_string identity = 0;
     uint32_t size = 0;
     char* text;
