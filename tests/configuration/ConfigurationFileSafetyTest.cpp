@@ -22,6 +22,7 @@
 #include "common/Exception.h"
 #include "configuration/Configuration.h"
 #include "ConfigurationTestSupport.h"
+#include "support/ScopedUmask.h"
 
 namespace tessel {
 namespace {
@@ -56,16 +57,7 @@ struct stat StatusOf(const fs::path& path) {
 
 mode_t ModeOf(const fs::path& path) { return StatusOf(path).st_mode & 07777; }
 
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(previous_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t previous_;
-};
+using tessel::testing::ScopedUmask;
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 

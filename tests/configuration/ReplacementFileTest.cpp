@@ -21,6 +21,7 @@
 
 #include "platform/ReplacementFile.h"
 #include "support/TestFolder.h"
+#include "support/ScopedUmask.h"
 
 namespace tessel {
 namespace {
@@ -152,16 +153,7 @@ TEST(ReplacementFileTest, ANewSaveRemovesStaleTemporaryFilesOfItsOwnTargetOnly)
 }
 
 #ifndef _WIN32
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(previous_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t previous_;
-};
+using tessel::testing::ScopedUmask;
 
 mode_t ModeOf(const std::filesystem::path& path)
 {

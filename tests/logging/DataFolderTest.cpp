@@ -15,6 +15,7 @@
 #include "logging/DataFolder.h"
 #include "platform/FileSystem.h"
 #include "support/TestFolder.h"
+#include "support/ScopedUmask.h"
 
 namespace {
 
@@ -65,16 +66,7 @@ TEST(MakeDirectoryTree, FailsBelowAFileAndForOverlongPaths)
 }
 
 #ifndef _WIN32
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(previous_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t previous_;
-};
+using tessel::testing::ScopedUmask;
 
 TEST(DataFolder, IsCreatedWritableByItsOwnerAloneWhateverTheUmask)
 {
