@@ -259,4 +259,45 @@ TEST_F(ConcurrentHosts, ClosingAConnectionWhileOtherThreadsUseItsHandles)
     EXPECT_EQ(close(steady), TESSEL2_OK);
 }
 
+// Opens that start at the same instant: each makes its ODBC environment while
+// the others make theirs, which is where the driver manager reads its
+// settings files.
+TEST_F(ConcurrentHosts, OpensThatStartTogetherEachGetTheirConnection)
+{
+    constexpr int kOpeners = 8;
+    for (int t = 0; t < kOpeners; ++t) {
+        WriteConfiguration(data_.Folder(), "Opener" + std::to_string(t), "Plant");
+    }
+    // One connection stays open throughout, so the driver stays loaded and
+    // the openers meet only in making their environments and connections.
+    WriteConfiguration(data_.Folder(), "Keeper", "Plant");
+    tessel2_connection keeper = 0;
+    ASSERT_EQ(open("Keeper", &keeper), TESSEL2_OK);
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> waiting{kOpeners};
+        std::array<tessel2_status, kOpeners> outcomes{};
+        std::array<tessel2_connection, kOpeners> connections{};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kOpeners; ++t) {
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                    std::this_thread::yield();
+                }
+                outcomes[t] = open(("Opener" + std::to_string(t)).c_str(), &connections[t]);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (int t = 0; t < kOpeners; ++t) {
+            EXPECT_EQ(outcomes[t], TESSEL2_OK) << "opener " << t << " in round " << round;
+            if (outcomes[t] == TESSEL2_OK) {
+                EXPECT_EQ(close(connections[t]), TESSEL2_OK);
+            }
+        }
+    }
+    EXPECT_EQ(close(keeper), TESSEL2_OK);
+}
+
 }  // namespace
