@@ -51,6 +51,12 @@ install(TARGETS verdanta_tessel EXPORT VerdantaTesselTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Runtime
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/tessel2.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The guides that the written configuration files and the probe point to.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/administrator-guide.md ${PROJECT_SOURCE_DIR}/docs/host-guide.md
+              ${PROJECT_SOURCE_DIR}/docs/logging.md ${PROJECT_SOURCE_DIR}/docs/security.md
+              ${PROJECT_SOURCE_DIR}/docs/probe.md ${PROJECT_SOURCE_DIR}/docs/recordings.md
+              ${PROJECT_SOURCE_DIR}/docs/installing.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/verdanta-tessel)
 install(TARGETS tessel-dialog-runner RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS verdanta_tessel_dialog LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS tessel-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
