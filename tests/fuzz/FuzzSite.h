@@ -1,5 +1,6 @@
 // Set-up shared by the fuzz targets: a temporary data folder for the adapter's
-// files, made once per process and removed at exit.
+// files, made once per process (in memory when the system has /dev/shm) and
+// removed at exit.
 #pragma once
 
 #include <cstdlib>
@@ -22,7 +23,13 @@ public:
 private:
     FuzzSite()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessel-fuzz-XXXXXX").string();
+        // The adapter's logs and files go to memory where the system offers
+        // it: a run of millions of inputs writes them often.
+        std::error_code ignored;
+        const std::filesystem::path memory = "/dev/shm";
+        const std::filesystem::path base =
+            std::filesystem::is_directory(memory, ignored) ? memory : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "tessel-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }

@@ -4,6 +4,13 @@
 // call may crash, hang or answer with a code outside 0-4. The harness keeps
 // to what a host can promise (valid pointers, arrays as long as their counts,
 // lengths a host could hold) and frees everything it was given at the end.
+//
+// Opening a connection costs far more than any other call, so the file builds
+// two targets. With FUZZ_SHARED_CONNECTION set (fuzz_interface), one
+// connection is opened for the whole run and offered to every input, as a
+// host keeps its connection across many calls; inputs neither open nor close
+// connections. Without it (fuzz_interface_lifecycle), each input opens and
+// closes its own, and uses them after closing them.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +24,8 @@
 #include "tessel2.h"
 
 namespace {
+
+constexpr bool kSharedConnection = FUZZ_SHARED_CONNECTION != 0;
 
 class Input {
 public:
@@ -110,6 +119,22 @@ void SetUpDataSource()
         << "<?xml version=\"1.0\" ?>\n<settings>\n    <setting key=\"DSN\" value=\"NoSuchSource\" />\n</settings>\n";
 }
 
+// The connection every input may use; opened once, closed at exit as a host
+// closes it before it ends (the emulator driver's own handle table does not
+// survive being torn down with a connection still open).
+tessel2_connection SharedConnection()
+{
+    static const tessel2_connection connection = [] {
+        tessel2_connection opened = 0;
+        if (tessel2_connectionOpen("Fuzz", &opened) != TESSEL2_OK || opened == 0) {
+            std::abort();
+        }
+        std::atexit([] { tessel2_connectionClose(SharedConnection()); });
+        return opened;
+    }();
+    return connection;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -118,6 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     Input input(data, size);
     Pools pools;
+    tessel2_connection shared = 0;
+    if (kSharedConnection) {
+        shared = SharedConnection();
+        pools.connections.push_back(shared);
+    }
+    const auto owned = [&shared](std::uint32_t connection) { return !kSharedConnection || connection != shared; };
     for (int call = 0; call < 48 && !input.Done(); ++call) {
         // A tag array of up to four handles, for the reads and writes.
         std::vector<tessel2_tag> tags(input.Byte() % 5);
@@ -131,10 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {
             const std::uint8_t which = input.Byte() % 4;
             const std::string name = which == 0 ? "Missing" : which == 1 ? input.Text() : "Fuzz";
-            Keep(tessel2_connectionOpen(name.c_str(), &out), out, pools.connections);
+            if (!kSharedConnection) {
+                Keep(tessel2_connectionOpen(name.c_str(), &out), out, pools.connections);
+            }
             break;
         }
-        case 1: Check(tessel2_connectionClose(PickHandle(input, pools.connections, pools))); break;
+        case 1: {
+            const std::uint32_t connection = PickHandle(input, pools.connections, pools);
+            if (owned(connection)) {
+                Check(tessel2_connectionClose(connection));
+            }
+            break;
+        }
         case 2: {
             uint32_t nodes = 0;
             Check(tessel2_connectionGetNumNodes(PickHandle(input, pools.connections, pools),
@@ -285,7 +324,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tessel2_vectorFree(handle);
     }
     for (std::uint32_t handle : pools.connections) {
-        tessel2_connectionClose(handle);
+        if (owned(handle)) {
+            tessel2_connectionClose(handle);
+        }
     }
     return 0;
 }
