@@ -36,6 +36,8 @@ public:
     // Destroys the object outside the lock (its destructor may free others).
     void Release(void* handle);
 
+    ~HandleTable();
+
 private:
     HandleTable() = default;
     std::mutex mutex_;

@@ -39,6 +39,22 @@ protected:
     static void TearDownTestSuite() { EmulatorSite::Destroy(); }
 };
 
+// The driver manager frees nothing at exit; the driver's own table destroys
+// the connection and its statements then, each exactly once.
+TEST_F(Connection, AProcessMayEndWithAConnectionAndItsStatementsOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OdbcConnection connection;
+            connection.Open("DSN=EmuSmall");
+            OdbcStatement reading(connection);
+            OdbcStatement idle(connection);
+            reading.ExecDirect("SELECT 1");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Connection, AccountsAreCheckedWhenTheDatabaseDefinesThem) {
     const struct {
         const char* credentials;
