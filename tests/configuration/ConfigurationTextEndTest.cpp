@@ -157,7 +157,7 @@ TEST_F(ConfigurationTextEndTest, AFileEndingInAnOpenSequenceIsNotReadBeyondItsBu
         outcome = LoadOutcome("Open");
     }
     EXPECT_EQ(outcome.rfind(kNotValid, 0), 0u) << outcome;
-    EXPECT_EQ(MessagesAt(Log("Open"), "Error"), std::vector<std::string>{ConfigPath("Open").string() + ": " + outcome});
+    EXPECT_EQ(MessagesAt(Log("Open"), "Error"), std::vector<std::string>{outcome});
 }
 
 #endif
