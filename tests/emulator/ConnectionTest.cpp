@@ -42,6 +42,12 @@ protected:
 // The driver manager frees nothing at exit; the driver's own table destroys
 // the connection and its statements then, each exactly once.
 TEST_F(Connection, AProcessMayEndWithAConnectionAndItsStatementsOpen) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The driver manager's own handles stay allocated at exit, and the leak
+    // check that would report them cannot stop the process's threads then;
+    // the plain build runs this case, where the old table crashed.
+    GTEST_SKIP() << "a process ending with driver-manager handles open cannot pass the exit leak check";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
