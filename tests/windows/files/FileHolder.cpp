@@ -13,7 +13,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/FileSystem.h"
+#include "platform/OwnFile.h"
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -24,18 +24,19 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring mode = argv[2];
     const DWORD milliseconds = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
     HANDLE file = INVALID_HANDLE_VALUE;
-    std::FILE* stream = nullptr;
+    tessel::platform::UniqueStream stream;
     if (mode == L"shared") {
         // Through the adapter's own read call.
         const int size = ::WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, nullptr, 0, nullptr, nullptr);
         std::string path(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
         ::WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, path.data(), size, nullptr, nullptr);
-        stream = tessel::platform::OpenSharedReadStream(path);
+        std::string reason;
+        stream = tessel::platform::OpenOwnFileForReading(path, reason);
     } else {
         file = ::CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
     }
-    if (stream == nullptr && file == INVALID_HANDLE_VALUE) {
+    if (!stream && file == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "tessel-file-holder: cannot open the file (error %lu)\n", ::GetLastError());
         return 1;
     }
@@ -45,9 +46,7 @@ int wmain(int argc, wchar_t** argv)
     }
     ::CloseHandle(ready);
     ::Sleep(milliseconds == 0 ? INFINITE : milliseconds);
-    if (stream != nullptr) {
-        std::fclose(stream);
-    }
+    stream.reset();
     if (file != INVALID_HANDLE_VALUE) {
         ::CloseHandle(file);
     }
