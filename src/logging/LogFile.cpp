@@ -236,9 +236,10 @@ bool LogFile::WriteEntry(const platform::WallClockTime& now, std::int32_t level,
         entry_.append(kRotationBanner, sizeof kRotationBanner - 1);
     }
     AppendEntryText(entry_, now, level, message);
-    const std::size_t written = file_.Append(entry_.data(), entry_.size());
-    share_->bytesAppended += static_cast<std::int64_t>(written);
-    return written == entry_.size();
+    std::size_t grewBy = 0;
+    const bool whole = file_.Append(entry_.data(), entry_.size(), grewBy);
+    share_->bytesAppended += static_cast<std::int64_t>(grewBy);
+    return whole;
 }
 
 void LogFile::FallBack(const platform::WallClockTime& now, std::int32_t level, const char* message)

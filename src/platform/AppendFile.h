@@ -45,11 +45,13 @@ public:
     // replaced meanwhile).
     bool IsAt(const std::string& path) const;
 
-    // Writes `size` bytes at the end of the file in one write call and
-    // returns how many bytes the file grew by (fewer on a failed write). On
-    // Windows the file is a text-mode stream: each "\n" reaches the disk as
-    // CR LF (the translated text is built first and still written at once).
-    std::size_t Append(const char* data, std::size_t size);
+    // Writes `size` bytes at the end of the file in one write call; returns
+    // whether all of them were written, and sets `grewBy` to how many bytes
+    // the file grew by. On Windows the file is a text-mode stream: each "\n"
+    // reaches the disk as CR LF (the translated text is built first and
+    // still written at once), so a whole entry grows the file by more than
+    // its size.
+    bool Append(const char* data, std::size_t size, std::size_t& grewBy);
 
     // Why the last Open or Append failed, in the system's words.
     const std::string& Failure() const { return failure_; }

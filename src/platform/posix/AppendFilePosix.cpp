@@ -96,11 +96,12 @@ bool AppendFile::IsAt(const std::string& path) const
            static_cast<std::uint64_t>(status.st_dev) == device_ && static_cast<std::uint64_t>(status.st_ino) == inode_;
 }
 
-std::size_t AppendFile::Append(const char* data, std::size_t size)
+bool AppendFile::Append(const char* data, std::size_t size, std::size_t& grewBy)
 {
+    grewBy = 0;
     if (native_ < 0) {
         failure_ = "the file is not open";
-        return 0;
+        return false;
     }
     std::size_t total = 0;
     while (size > 0) {
@@ -116,7 +117,8 @@ std::size_t AppendFile::Append(const char* data, std::size_t size)
         size -= static_cast<std::size_t>(written);
         total += static_cast<std::size_t>(written);
     }
-    return total;
+    grewBy = total;
+    return size == 0;
 }
 
 }  // namespace tessel::platform

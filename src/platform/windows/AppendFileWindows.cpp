@@ -120,11 +120,12 @@ bool AppendFile::IsAt(const std::string& path) const
     return identity && identity->volume == device_ && identity->index == inode_;
 }
 
-std::size_t AppendFile::Append(const char* data, std::size_t size)
+bool AppendFile::Append(const char* data, std::size_t size, std::size_t& grewBy)
 {
+    grewBy = 0;
     if (native_ == -1) {
         failure_ = "the file is not open";
-        return 0;
+        return false;
     }
     // Text mode: "\n" becomes CR LF, as a text-mode stream writes it. The
     // whole translated text goes out in one write so that it lands in one
@@ -156,7 +157,8 @@ std::size_t AppendFile::Append(const char* data, std::size_t size)
         size -= written;
         total += written;
     }
-    return total;
+    grewBy = total;
+    return size == 0;
 }
 
 }  // namespace tessel::platform
