@@ -21,6 +21,9 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 # Everything that `cmake --install` copies out of the build tree. The library
 # starts the dialog's launcher from its own folder, so they go together.
 set(TESSEL_INSTALLED_TARGETS verdanta_tessel tessel-dialog-runner verdanta_tessel_dialog tessel-probe)
+if(TARGET _tessel)
+    list(APPEND TESSEL_INSTALLED_TARGETS _tessel)
+endif()
 
 # A build of single targets (as scripts/demo makes) may lack some of them.
 # The install then stops before it copies anything, rather than half way.
@@ -60,6 +63,42 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/administrator-guide.md ${PROJECT_SOURCE
 install(TARGETS tessel-dialog-runner RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS verdanta_tessel_dialog LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS tessel-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The Python package goes where the prefix's Python looks, which is known
+# only at install time: cpack installs this build into /usr. Debian's python3
+# searches lib/python3/dist-packages under /usr, lib/python3.X/dist-packages
+# under /usr/local. The extension finds the library in the prefix's lib
+# folder through a relative rpath, except under /usr, whose library folder
+# the loader searches anyway (and where Debian forbids rpaths).
+if(TARGET _tessel)
+    set(TESSEL_PYTHON_SOURCE_FILES "")
+    foreach(source ${TESSEL_PYTHON_SOURCES})
+        list(APPEND TESSEL_PYTHON_SOURCE_FILES ${PROJECT_SOURCE_DIR}/python/verdanta_tessel/${source})
+    endforeach()
+    install(CODE "
+        if(\"${TESSEL_PYTHON_INSTALL_DIR}\" STREQUAL \"\")
+            if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+                set(TESSEL_PYTHON_DIR lib/python3/dist-packages)
+            else()
+                set(TESSEL_PYTHON_DIR ${TESSEL_PYTHON_SITE_DIR})
+            endif()
+        else()
+            set(TESSEL_PYTHON_DIR \"${TESSEL_PYTHON_INSTALL_DIR}\")
+        endif()
+        set(package \"\${CMAKE_INSTALL_PREFIX}/\${TESSEL_PYTHON_DIR}/verdanta_tessel\")
+        file(INSTALL DESTINATION \"\${package}\" TYPE FILE FILES ${TESSEL_PYTHON_SOURCE_FILES})
+        file(INSTALL DESTINATION \"\${package}\" TYPE MODULE FILES $<TARGET_FILE:_tessel>)
+        set(module \"\$ENV{DESTDIR}\${package}/$<TARGET_FILE_NAME:_tessel>\")
+        file(RELATIVE_PATH to_lib \"\${package}\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
+        if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+            file(RPATH_REMOVE FILE \"\${module}\")
+        else()
+            file(RPATH_SET FILE \"\${module}\" NEW_RPATH \"\$ORIGIN/\${to_lib}\")
+        endif()
+        " COMPONENT Runtime)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/python.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/verdanta-tessel)
+    tessel_install_split_debug_info(_tessel "\${TESSEL_PYTHON_DIR}/verdanta_tessel")
+endif()
 
 tessel_install_split_debug_info(verdanta_tessel ${CMAKE_INSTALL_LIBDIR})
 tessel_install_split_debug_info(tessel-dialog-runner ${CMAKE_INSTALL_LIBDIR})
