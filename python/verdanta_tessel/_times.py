@@ -47,9 +47,10 @@ def to_seconds(value, what):
     else:
         if isinstance(value, str):
             try:
-                value = pandas.Timestamp(value)
-            except ValueError as error:
-                raise ValueError(f"{what} {value!r} is not an ISO 8601 time: {error}") from None
+                value = datetime.datetime.fromisoformat(value.strip())
+            except ValueError:
+                raise ValueError(f"{what} {value!r} is not an ISO 8601 time "
+                                 f"(such as 2024-03-01 08:00 or 2024-03-01T07:00:00Z)") from None
         elif isinstance(value, numpy.datetime64):
             value = pandas.Timestamp(value)
         elif isinstance(value, datetime.date) and not isinstance(value, datetime.datetime):
