@@ -11,10 +11,11 @@ from conftest import CONNECTION, STAND, UNIT1
 def test_nodes_and_tags_are_the_library_tree(demo):
     assert [node.name for node in demo.nodes] == [UNIT1, "Imports:\\Kovane\\Unit2", "Imports:\\Kovane\\Unit3", STAND]
     stand = demo.node(STAND)
-    # continuous groups in catalogue order, then discrete and replicate tags
-    assert [tag.name for tag in stand.tags] == ["Temperatur °C", "Phase", "Druck"]
+    # the server returns the offset groups, and their tags, in an order of its own
+    assert sorted(tag.name for tag in stand.tags) == ["Druck", "Phase", "Temperatur °C"]
     assert stand.tag("Druck").path == f"{STAND}/Druck"
-    assert demo.tag(f"{STAND}/Temperatur °C") is stand.tags[0]
+    assert demo.tag(f"{STAND}/Temperatur °C") is stand.tag("Temperatur °C")
+    assert [tag.name for tag in demo.node(UNIT1).tags][-2:] == ["Viable Cell Density", "Glucose"]
 
 
 def test_a_tag_text_is_split_at_the_first_slash(demo):
@@ -25,7 +26,7 @@ def test_a_tag_text_is_split_at_the_first_slash(demo):
 
 @pytest.mark.parametrize("spec, error, message", [
     ("Imports:\\Kovane\\Unit9/Temperature", vt.UnknownNameError, "has no node 'Imports:\\\\Kovane\\\\Unit9'; its nodes: "),
-    (f"{UNIT1}/Temp", vt.UnknownNameError, "has no tag 'Temp'; its tags: 'Temperature', "),
+    (f"{UNIT1}/Temp", vt.UnknownNameError, "has no tag 'Temp'; its tags: '"),
     ("Temperature", ValueError, "needs a node before the first '/'"),
     (f"{UNIT1}/", ValueError, "needs a node before the first '/'"),
 ])
