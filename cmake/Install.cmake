@@ -106,6 +106,10 @@ tessel_install_split_debug_info(verdanta_tessel_dialog ${CMAKE_INSTALL_LIBDIR})
 tessel_install_split_debug_info(tessel-probe ${CMAKE_INSTALL_BINDIR})
 tessel_add_debug_info_target()
 add_custom_target(tessel_installable DEPENDS ${TESSEL_INSTALLED_TARGETS} tessel_debug_info)
+if(TARGET verdanta_tessel_python)
+    # and the package's Python half beside the extension in the build folder
+    add_dependencies(tessel_installable verdanta_tessel_python)
+endif()
 
 # The file finds its prefix from its own place, so an install with
 # `cmake --install --prefix` elsewhere still points at the right files.

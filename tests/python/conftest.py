@@ -1,7 +1,9 @@
 """The site that the package's tests read: the emulator's demo plant (three
 bioreactor units, minute data, batches, discrete and replicate values) and a
 small hand-made test stand, behind one data source, with the adapter's data
-folder and connection "Py" configured as an administrator would.
+folder and connection "Demo" configured as an administrator would (the name
+that scripts/demo gives its connection, so that README's example runs here
+as written).
 
 The data source is the emulator over SQLite, or, when VERDANTA_TEST_POSTGRES
 names a running server's socket folder (scripts/postgres), the same rows in
@@ -25,7 +27,7 @@ import pytest
 os.environ["TZ"] = "Europe/Berlin"
 time.tzset()
 
-CONNECTION = "Py"
+CONNECTION = "Demo"
 DATA_SOURCE = "PyTessel"
 UNIT1 = "Imports:\\Kovane\\Unit1"
 STAND = "Prüfstand:\\Linie 4"

@@ -38,7 +38,7 @@ def test_unknown_or_malformed_tag_texts_say_what_exists(demo, spec, error, messa
 def test_tags_of_another_connection_are_refused(demo):
     with vt.Connection(CONNECTION) as other:
         foreign = other.tag(f"{UNIT1}/pH")
-        with pytest.raises(vt.InvalidArgumentError, match="belongs to connection 'Py'"):
+        with pytest.raises(vt.InvalidArgumentError, match="belongs to connection 'Demo'"):
             demo.current([foreign])
 
 

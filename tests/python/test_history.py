@@ -8,7 +8,7 @@ import pandas
 import pytest
 
 import verdanta_tessel as vt
-from conftest import STAND, UNIT1
+from conftest import CONNECTION, STAND, UNIT1
 
 BERLIN = zoneinfo.ZoneInfo("Europe/Berlin")
 NAN = numpy.nan
@@ -58,7 +58,7 @@ def test_every_form_of_time_names_the_same_instant(demo, start):
 
 
 def test_results_are_in_the_zone_the_connection_names(site):
-    with vt.Connection("Py", tz="America/New_York") as connection:
+    with vt.Connection(CONNECTION, tz="America/New_York") as connection:
         frame = connection.history(f"{STAND}/Druck", 1711842300, "1h", 2)
         assert str(frame.index.tz) == "America/New_York"
         assert frame.index[0] == pandas.Timestamp("2024-03-30 19:45", tz="America/New_York")
