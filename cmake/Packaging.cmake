@@ -33,6 +33,12 @@ else()
     set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "verdanta-tessel (= ${PROJECT_VERSION})")
     # The shlibs file, and the ldconfig trigger that makes the library's
     # soname link known to the dynamic loader.
+    # The Python package's extension is built for one Python; its Python
+    # half needs numpy and pandas, which a host of the C library does not.
+    if(TARGET _tessel)
+        set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS
+            "python3 (>= ${TESSEL_PYTHON_VERSION}), python3 (<< ${TESSEL_PYTHON_VERSION_NEXT}), python3-numpy, python3-pandas")
+    endif()
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
     find_program(TESSEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(TESSEL_DPKG_SHLIBDEPS)

@@ -4,7 +4,9 @@
 # the pkg-config file for its version.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DHOST_SOURCE=... -DEXPECTED_VERSION=...
-#         [-DHOST_C_COMPILER=...] [-DHOST_C_FLAGS=...] -P CheckInstalledPackage.cmake
+#         [-DHOST_C_COMPILER=...] [-DHOST_C_FLAGS=...] [-DPYTHON=...] -P CheckInstalledPackage.cmake
+# With PYTHON, the installed Python package must import from the moved tree
+# and load the moved tree's library.
 foreach(variable BUILD_DIR WORK_DIR HOST_SOURCE EXPECTED_VERSION)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
@@ -103,5 +105,22 @@ if(PKG_CONFIG_EXECUTABLE)
     run(${WORK_DIR}/pkg-config-host)
     if(NOT run_output MATCHES "^VerdantaTessel ${EXPECTED_VERSION} \\(")
         message(FATAL_ERROR "the host linked with pkg-config printed no identity: ${run_output}")
+    endif()
+endif()
+
+if(PYTHON)
+    file(GLOB packages ${prefix}/lib/python3*/dist-packages/verdanta_tessel/__init__.py)
+    if(NOT packages)
+        message(FATAL_ERROR "no Python package verdanta_tessel under ${prefix}/lib")
+    endif()
+    list(GET packages 0 package)
+    get_filename_component(package_dir ${package} DIRECTORY)
+    get_filename_component(site_dir ${package_dir} DIRECTORY)
+    set(ENV{PYTHONPATH} ${site_dir})
+    set(ENV{PYTHONDONTWRITEBYTECODE} 1)
+    unset(ENV{LD_LIBRARY_PATH})
+    run(${PYTHON} -c "import os, verdanta_tessel as vt\nprint(vt.library_identity())\nprint(*sorted({os.path.realpath(line.split()[-1]) for line in open('/proc/self/maps') if 'libverdanta_tessel.so' in line}))")
+    if(NOT run_output MATCHES "^VerdantaTessel ${EXPECTED_VERSION} \\(.*\n${library_dir}/libverdanta_tessel\\.so\\.[0-9.]+\n$")
+        message(FATAL_ERROR "the installed Python package does not load the moved library of ${library_dir}: ${run_output}")
     endif()
 endif()
