@@ -95,6 +95,9 @@ class Connection:
     def __init__(self, name, tz=None):
         if not isinstance(name, str):
             raise TypeError(f"the connection name must be a str, not {type(name).__name__}")
+        if "\0" in name:
+            # the library would read the name only up to the zero
+            raise InvalidArgumentError(2, "tessel2_connectionOpen", "a connection name cannot hold a zero character")
         self.name = name
         self.tz = _times.local_zone() if tz is None else tz
         self._nodes = None
@@ -105,8 +108,6 @@ class Connection:
         except StatusError as error:
             status, function = error.args
             raise _error(status, function, mark, _open_reason(status, name)) from None
-        except ValueError as error:  # a name with a zero byte
-            raise InvalidArgumentError(2, "tessel2_connectionOpen", str(error)) from None
 
     # -- lifetime ---------------------------------------------------------
 

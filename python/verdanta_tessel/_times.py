@@ -2,6 +2,7 @@
 pandas shows them (a timezone-aware Timestamp)."""
 
 import datetime
+import math
 import numbers
 import os
 
@@ -41,9 +42,9 @@ def to_seconds(value, what):
     if isinstance(value, bool) or value is None:
         raise TypeError(f"{what} must be a time, not {value!r}")
     if isinstance(value, numbers.Real) and not isinstance(value, numpy.datetime64):
-        if value != value:
-            raise ValueError(f"{what} is not a number")
-        seconds = int(numpy.floor(value))
+        if not math.isfinite(value):
+            raise ValueError(f"{what} {value!r} is not a time")
+        seconds = math.floor(value)
     else:
         if isinstance(value, str):
             try:
@@ -62,9 +63,9 @@ def to_seconds(value, what):
         if value.tzinfo is None:
             # mktime, as the library's own conversion of local times
             stamp = value.to_pydatetime() if isinstance(value, pandas.Timestamp) else value
-            seconds = int(numpy.floor(stamp.timestamp()))
+            seconds = math.floor(stamp.timestamp())
         else:
-            seconds = int(numpy.floor(pandas.Timestamp(value).value / 1e9))
+            seconds = pandas.Timestamp(value).value // 1_000_000_000
     return seconds
 
 

@@ -34,11 +34,17 @@ def test_an_open_that_fails_names_the_cause(site):
     assert os.path.basename(failed.value.log_file) == "Verdanta_NoSuchSourceTesselLog.log"
 
 
-@pytest.mark.parametrize("name", ["../Py", "a:b", "con", "trailing."])
-def test_a_name_that_cannot_name_a_configuration_is_a_value_error(site, name):
-    with pytest.raises(ValueError, match="cannot name a configuration file") as refused:
+@pytest.mark.parametrize("name, reason", [
+    ("../Demo", "cannot name a configuration file"),
+    ("a:b", "cannot name a configuration file"),
+    ("con", "cannot name a configuration file"),
+    ("trailing.", "cannot name a configuration file"),
+    ("Demo\0x", "cannot hold a zero character"),  # not the connection "Demo"
+])
+def test_a_name_that_cannot_name_a_configuration_is_a_value_error(site, name, reason):
+    with pytest.raises(ValueError, match=reason) as refused:
         vt.Connection(name)
-    assert refused.value.status == 2
+    assert (refused.value.status, refused.value.function) == (2, "tessel2_connectionOpen")
 
 
 def test_a_closed_connection_refuses_reads_and_holds_no_handle(site):

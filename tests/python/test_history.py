@@ -83,6 +83,7 @@ def test_a_long_read_window_by_window_equals_one_read(demo):
     (("1969-12-31 23:00Z", 60, 5), "start is before 1970"),
     (("2038-01-19 03:00Z", 60, 30), "last grid time (30 points from start) is after 2038-01-19 03:14:07 UTC"),
     (("31.03.2024", 60, 5), "start '31.03.2024' is not an ISO 8601 time"),
+    ((float("inf"), 60, 5), "start inf is not a time"),
 ])
 def test_refused_arguments_are_value_errors_with_the_reason(demo, arguments, reason):
     with pytest.raises(ValueError) as refused:
