@@ -20,6 +20,29 @@ std::string NameOf(tessel2_status (*getName)(uint32_t, tessel2_string*), uint32_
     return CopyString(name.Get(), buffer);
 }
 
+// The `count` children of a connection or node, each with its name.
+template <typename Child>
+std::vector<NamedHandle> NamedChildren(uint32_t count, Child child) {
+    std::vector<NamedHandle> children;
+    children.reserve(count);
+    std::string buffer;
+    for (uint32_t index = 0; index < count; ++index) children.push_back(child(index, buffer));
+    return children;
+}
+
+// The cells of the one vector that a current or batch read hands out, one
+// per tag; `read` stores the vector.
+template <typename Read>
+std::vector<ColumnBuilder> CellsOfOneVector(std::size_t tagCount, const char* function, Read read) {
+    std::vector<ColumnBuilder> columns(tagCount, ColumnBuilder(1));
+    OwnedVector values;
+    Check(read(values.Out()), function);
+    values.Adopt();
+    std::string buffer;
+    ReadRowCells(values.Get(), columns, 0, buffer);
+    return columns;
+}
+
 // "<id>\0<start>\0<end>", as tessel2_nodeGetActiveBatches lays out a cell.
 ActiveBatch ParseActiveBatch(const std::string& cell) {
     const std::size_t first = cell.find('\0');
@@ -68,15 +91,11 @@ std::vector<NamedHandle> LibraryConnection::Nodes() {
     const tessel2_connection connection = Handle("tessel2_connectionGetNumNodes");
     uint32_t count = 0;
     Check(tessel2_connectionGetNumNodes(connection, &count), "tessel2_connectionGetNumNodes");
-    std::vector<NamedHandle> nodes;
-    nodes.reserve(count);
-    std::string buffer;
-    for (uint32_t i = 0; i < count; ++i) {
+    return NamedChildren(count, [connection](uint32_t index, std::string& buffer) {
         tessel2_node node = 0;
-        Check(tessel2_connectionGetNode(connection, i, &node), "tessel2_connectionGetNode");
-        nodes.push_back({node, NameOf(tessel2_nodeGetName, node, "tessel2_nodeGetName", buffer)});
-    }
-    return nodes;
+        Check(tessel2_connectionGetNode(connection, index, &node), "tessel2_connectionGetNode");
+        return NamedHandle{node, NameOf(tessel2_nodeGetName, node, "tessel2_nodeGetName", buffer)};
+    });
 }
 
 std::vector<NamedHandle> LibraryConnection::Tags(tessel2_node node) {
@@ -84,15 +103,11 @@ std::vector<NamedHandle> LibraryConnection::Tags(tessel2_node node) {
     Handle("tessel2_nodeGetNumTags");
     uint32_t count = 0;
     Check(tessel2_nodeGetNumTags(node, &count), "tessel2_nodeGetNumTags");
-    std::vector<NamedHandle> tags;
-    tags.reserve(count);
-    std::string buffer;
-    for (uint32_t i = 0; i < count; ++i) {
+    return NamedChildren(count, [node](uint32_t index, std::string& buffer) {
         tessel2_tag tag = 0;
-        Check(tessel2_nodeGetTag(node, i, &tag), "tessel2_nodeGetTag");
-        tags.push_back({tag, NameOf(tessel2_tagGetName, tag, "tessel2_tagGetName", buffer)});
-    }
-    return tags;
+        Check(tessel2_nodeGetTag(node, index, &tag), "tessel2_nodeGetTag");
+        return NamedHandle{tag, NameOf(tessel2_tagGetName, tag, "tessel2_tagGetName", buffer)};
+    });
 }
 
 std::int64_t LibraryConnection::CurrentTime() {
@@ -104,30 +119,22 @@ std::int64_t LibraryConnection::CurrentTime() {
 }
 
 std::vector<ColumnBuilder> LibraryConnection::ReadCurrent(const std::vector<tessel2_tag>& tags) {
-    std::vector<ColumnBuilder> columns(tags.size(), ColumnBuilder(1));
-    std::string buffer;
+    constexpr const char* function = "tessel2_connectionReadCurrentData";
     std::lock_guard<std::mutex> lock(mutex_);
-    OwnedVector values;
-    Check(tessel2_connectionReadCurrentData(Handle("tessel2_connectionReadCurrentData"), tags.data(), TagCount(tags),
-                                            values.Out()),
-          "tessel2_connectionReadCurrentData");
-    values.Adopt();
-    ReadRowCells(values.Get(), columns, 0, buffer);
-    return columns;
+    const tessel2_connection connection = Handle(function);
+    return CellsOfOneVector(tags.size(), function, [&](tessel2_vector* values) {
+        return tessel2_connectionReadCurrentData(connection, tags.data(), TagCount(tags), values);
+    });
 }
 
 std::vector<ColumnBuilder> LibraryConnection::ReadBatch(const std::vector<tessel2_tag>& tags,
                                                         const std::string& batch) {
-    std::vector<ColumnBuilder> columns(tags.size(), ColumnBuilder(1));
-    std::string buffer;
+    constexpr const char* function = "tessel2_connectionReadBatchData";
     std::lock_guard<std::mutex> lock(mutex_);
-    OwnedVector values;
-    Check(tessel2_connectionReadBatchData(Handle("tessel2_connectionReadBatchData"), tags.data(), TagCount(tags),
-                                          batch.c_str(), values.Out()),
-          "tessel2_connectionReadBatchData");
-    values.Adopt();
-    ReadRowCells(values.Get(), columns, 0, buffer);
-    return columns;
+    const tessel2_connection connection = Handle(function);
+    return CellsOfOneVector(tags.size(), function, [&](tessel2_vector* values) {
+        return tessel2_connectionReadBatchData(connection, tags.data(), TagCount(tags), batch.c_str(), values);
+    });
 }
 
 std::vector<ColumnBuilder> LibraryConnection::ReadReplicates(const std::vector<tessel2_tag>& tags,

@@ -18,6 +18,18 @@ using namespace verdanta_tessel_py;
 
 namespace {
 
+// Runs `work` (library calls only) without the GIL, then makes Python
+// objects of what it returned with `convert`.
+template <typename Work, typename Convert>
+py::list WithoutGil(Work work, Convert convert) {
+    decltype(work()) result;
+    {
+        py::gil_scoped_release release;
+        result = work();
+    }
+    return convert(result);
+}
+
 py::list ColumnsToPython(const std::vector<ColumnBuilder>& columns) {
     py::list result;
     for (const ColumnBuilder& column : columns) result.append(column.ToPython());
@@ -63,76 +75,44 @@ PYBIND11_MODULE(_tessel, module) {
         .def("close", &LibraryConnection::Close, py::call_guard<py::gil_scoped_release>())
         .def_property_readonly("closed", &LibraryConnection::Closed, py::call_guard<py::gil_scoped_release>())
         .def("nodes",
-             [](LibraryConnection& self) {
-                 std::vector<NamedHandle> nodes;
-                 {
-                     py::gil_scoped_release release;
-                     nodes = self.Nodes();
-                 }
-                 return NamedHandlesToPython(nodes);
-             })
+             [](LibraryConnection& self) { return WithoutGil([&] { return self.Nodes(); }, NamedHandlesToPython); })
         .def("tags",
              [](LibraryConnection& self, uint32_t node) {
-                 std::vector<NamedHandle> tags;
-                 {
-                     py::gil_scoped_release release;
-                     tags = self.Tags(node);
-                 }
-                 return NamedHandlesToPython(tags);
+                 return WithoutGil([&] { return self.Tags(node); }, NamedHandlesToPython);
              })
         .def("current_time", &LibraryConnection::CurrentTime, py::call_guard<py::gil_scoped_release>())
         .def("read_current",
              [](LibraryConnection& self, const std::vector<tessel2_tag>& tags) {
-                 std::vector<ColumnBuilder> columns;
-                 {
-                     py::gil_scoped_release release;
-                     columns = self.ReadCurrent(tags);
-                 }
-                 return ColumnsToPython(columns);
+                 return WithoutGil([&] { return self.ReadCurrent(tags); }, ColumnsToPython);
              })
         .def("read_batch",
              [](LibraryConnection& self, const std::vector<tessel2_tag>& tags, const std::string& batch) {
-                 std::vector<ColumnBuilder> columns;
-                 {
-                     py::gil_scoped_release release;
-                     columns = self.ReadBatch(tags, batch);
-                 }
-                 return ColumnsToPython(columns);
+                 return WithoutGil([&] { return self.ReadBatch(tags, batch); }, ColumnsToPython);
              })
         .def("read_replicates",
              [](LibraryConnection& self, const std::vector<tessel2_tag>& tags, const std::string& batch) {
-                 std::vector<ColumnBuilder> columns;
-                 {
-                     py::gil_scoped_release release;
-                     columns = self.ReadReplicates(tags, batch);
-                 }
-                 return ColumnsToPython(columns);
+                 return WithoutGil([&] { return self.ReadReplicates(tags, batch); }, ColumnsToPython);
              })
         .def("read_history",
              [](LibraryConnection& self, const std::vector<tessel2_tag>& tags, std::int64_t start,
                 std::int64_t interval, std::uint64_t points, std::uint64_t windowRows) {
-                 std::vector<ColumnBuilder> columns;
-                 {
-                     py::gil_scoped_release release;
-                     columns = self.ReadHistory(tags, start, interval, points, windowRows, [] {
+                 const auto read = [&] {
+                     return self.ReadHistory(tags, start, interval, points, windowRows, [] {
                          // A long read stops between windows when the user presses Ctrl-C.
                          py::gil_scoped_acquire acquire;
                          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
                      });
-                 }
-                 return ColumnsToPython(columns);
+                 };
+                 return WithoutGil(read, ColumnsToPython);
              })
         .def("batch_times", &LibraryConnection::BatchTimes, py::call_guard<py::gil_scoped_release>())
-        .def("active_batches",
-             [](LibraryConnection& self, uint32_t node, std::int64_t from, std::int64_t to) {
-                 std::vector<ActiveBatch> active;
-                 {
-                     py::gil_scoped_release release;
-                     active = self.ActiveBatches(node, from, to);
-                 }
-                 py::list result;
-                 for (const ActiveBatch& batch : active)
-                     result.append(py::make_tuple(DecodeText(batch.batch), batch.start, batch.end));
-                 return result;
-             });
+        .def("active_batches", [](LibraryConnection& self, uint32_t node, std::int64_t from, std::int64_t to) {
+            return WithoutGil([&] { return self.ActiveBatches(node, from, to); },
+                              [](const std::vector<ActiveBatch>& active) {
+                                  py::list result;
+                                  for (const ActiveBatch& batch : active)
+                                      result.append(py::make_tuple(DecodeText(batch.batch), batch.start, batch.end));
+                                  return result;
+                              });
+        });
 }
