@@ -1,0 +1,404 @@
+#!/usr/bin/python3
+"""Speed of the Python package verdanta_tessel against a plain C host of the
+library and against what a script writer does without it (pyodbc + pandas).
+
+One data source of the emulator: one AG path with 20 double tags in one
+offset group, one-second data for a day with a few outages (no rows) and a
+few empty values. For each size (an hour, six hours, a day of one-second
+grid points from local midnight), alternating, N times:
+
+  (a) the C host (python_history_host): one tessel2_connectionReadHistoricalDataEx
+      call, every cell out through the exports into a float array;
+  (b) verdanta_tessel.Connection.history into a DataFrame;
+  (c) pyodbc: the prior row at or before start per tag and the rows of the
+      range, into a DataFrame, laid on the same grid with pivot + reindex
+      (last row at or before each grid time) as float32.
+
+(b) and (c) must equal (a) cell for cell (float32, NaN where empty); a
+difference stops the run. Open and close of the connections are not timed.
+Run with /usr/bin/python3 (Debian's pandas, numpy and pyodbc).
+"""
+
+import argparse
+import datetime
+import json
+import os
+import pathlib
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+HERE = pathlib.Path(__file__).resolve().parent
+SOURCE_ROOT = HERE.parent.parent
+
+AG_PATH = r"Imports:\Kovane\Bench"
+OFFSET_GROUP = "Fast"
+CONNECTION = "PythonBench"
+DSN = "VerdantaPythonBench"
+# Seconds of data before the start and after a day's grid, so that the prior
+# row and the range's end both meet real rows.
+MARGIN = 600
+# No row for any tag in these stretches (seconds from the start, end excluded).
+OUTAGES = [(1800, 1830), (20000, 20120), (50000, 50600), (70000, 70030)]
+# Tag 5 delivers empty values here.
+EMPTY_STRETCH = (30000, 30300)
+DATASET_VERSION = 1
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0],
+        epilog="Example: /usr/bin/python3 bench/python/history_bench.py --build build --folder /tmp/pybench")
+    parser.add_argument("--build", type=pathlib.Path, default=SOURCE_ROOT / "build",
+                        help="the build folder (default: build in this checkout)")
+    parser.add_argument("--folder", type=pathlib.Path,
+                        default=pathlib.Path(tempfile.gettempdir()) / "verdanta-python-bench",
+                        help="where the dataset, the ODBC files and the configuration live; a dataset there is "
+                             "reused when it was made with the same settings (default: %(default)s)")
+    parser.add_argument("--repetitions", type=int, default=5, help="runs of each reader per size (default: 5)")
+    parser.add_argument("--sizes", default="3600,21600,86400",
+                        help="grid points (seconds from midnight) of each size, comma-separated "
+                             "(default: %(default)s; at most 86400)")
+    parser.add_argument("--tags", type=int, default=20, help="tags of the AG path (default: 20)")
+    parser.add_argument("--day", default="2026-06-10",
+                        help="the local day of the data, one without a daylight-saving change (default: %(default)s)")
+    parser.add_argument("--tz", default="Europe/Berlin", help="the time zone of the run (default: %(default)s)")
+    parser.add_argument("--whole-read", action="store_true",
+                        help="also time (b) with the whole request in one library call (window = points)")
+    parser.add_argument("--no-rss", action="store_true", help="skip the peak memory runs")
+    parser.add_argument("--rss-child", nargs=3, metavar=("READER", "POINTS", "JSON"), help=argparse.SUPPRESS)
+    arguments = parser.parse_args()
+    arguments.sizes = [int(size) for size in arguments.sizes.split(",")]
+    if any(size < 1 or size > 86400 for size in arguments.sizes):
+        parser.error("every size is 1 to 86400 points")
+    if arguments.repetitions < 1 or arguments.tags < 1:
+        parser.error("--repetitions and --tags are at least 1")
+    return arguments
+
+
+def sql_text(text):
+    """A quoted SQL literal, single quotes doubled."""
+    return "'" + text.replace("'", "''") + "'"
+
+
+def tag_names(count):
+    return [f"T{index:02d}" for index in range(count)]
+
+
+class Setup:
+    """The paths and settings of a run, and the environment every reader gets."""
+
+    def __init__(self, arguments):
+        self.build = arguments.build.resolve()
+        self.folder = arguments.folder.resolve()
+        self.tags = tag_names(arguments.tags)
+        self.tz = arguments.tz
+        self.day = arguments.day
+        self.database = self.folder / "bench.db"
+        self.program_data = self.folder / "programdata"
+        self.host = self.build / "bench" / "python" / "python_history_host"
+        self.driver = self.build / "emulator" / "libverdanta_emulator.so"
+        self.loader = self.build / "emulator" / "verdanta-emulator-load"
+        self.probe = self.build / "bin" / "tessel-probe"
+        self.package = self.build / "python"
+        os.environ["TZ"] = self.tz
+        time.tzset()
+        midnight = datetime.datetime.strptime(self.day, "%Y-%m-%d")
+        self.start = int(time.mktime(midnight.timetuple()))
+        self.start_local = midnight
+        offsets = {time.localtime(self.start + second).tm_gmtoff for second in (-MARGIN, 43200, 86400 + MARGIN)}
+        if len(offsets) != 1:
+            raise SystemExit(f"{self.day} has a daylight-saving change in {self.tz}; pick another --day")
+        os.environ["ODBCSYSINI"] = str(self.folder)
+        os.environ["ODBCINI"] = str(self.folder / "odbc.ini")
+        os.environ["PROGRAMDATA"] = str(self.program_data)
+        for needed in (self.host, self.driver, self.loader, self.probe, self.package / "verdanta_tessel"):
+            if not needed.exists():
+                raise SystemExit(f"{needed} is missing: build the targets python_history_host verdanta_emulator "
+                                 f"verdanta-emulator-load tessel-probe verdanta_tessel_python in {self.build}")
+
+    def description(self):
+        return {"version": DATASET_VERSION, "tags": self.tags, "day": self.day, "tz": self.tz, "path": AG_PATH,
+                "outages": OUTAGES, "empty": EMPTY_STRETCH, "margin": MARGIN}
+
+
+def dataset_sql(setup):
+    path = sql_text(AG_PATH)
+    count = len(setup.tags)
+    first, last = -MARGIN, 86400 + MARGIN
+    outside_outages = " AND ".join(f"NOT (i >= {low} AND i < {high})" for low, high in OUTAGES)
+    empty_low, empty_high = EMPTY_STRETCH
+    return f"""PRAGMA cache_size=-262144;
+INSERT INTO AG_MANIFEST (AG_PATH) VALUES ({path});
+WITH RECURSIVE p(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM p WHERE j < {count - 1})
+INSERT INTO AG_PARAMETER_PROPERTIES (AG_PATH, PARAMETER, DATA_TYPE, PARAMETER_TYPE, OFFSET_GROUP)
+SELECT {path}, printf('T%02d', j), 'double', 'C', {sql_text(OFFSET_GROUP)} FROM p;
+WITH RECURSIVE p(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM p WHERE j < {count - 1}),
+               s(i) AS (SELECT {first} UNION ALL SELECT i + 1 FROM s WHERE i < {last - 1})
+INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE)
+SELECT {path}, printf('T%02d', j), datetime({setup.start} + i, 'unixepoch', 'localtime'),
+       CASE WHEN (i + 37 * j) % 7919 = 0 THEN NULL
+            WHEN j = 5 AND i >= {empty_low} AND i < {empty_high} THEN NULL
+            ELSE 10 * j + ((i / 7 + 1) * (2 * j + 3) % 2000) / 100.0 END
+FROM p CROSS JOIN s WHERE {outside_outages};
+"""
+
+
+def make_dataset(setup):
+    """The database and its DSN and connection; the database is kept when it
+    was made with the same settings."""
+    setup.folder.mkdir(parents=True, exist_ok=True)
+    marker = setup.folder / "dataset.json"
+    wanted = setup.description()
+    if setup.database.exists() and marker.exists() and json.loads(marker.read_text()) == json.loads(json.dumps(wanted)):
+        print(f"dataset: reusing {setup.database}")
+    else:
+        for stale in (setup.database, marker):
+            if stale.exists():
+                stale.unlink()
+        script = setup.folder / "bench.sql"
+        script.write_text(dataset_sql(setup), encoding="utf-8")
+        began = time.monotonic()
+        subprocess.run([str(setup.loader), str(setup.database), str(script)], check=True)
+        marker.write_text(json.dumps(wanted))
+        print(f"dataset: made {setup.database} in {time.monotonic() - began:.1f} s")
+    print(f"dataset: {setup.database.stat().st_size / 1e6:.0f} MB, {len(setup.tags)} tags, one AG path")
+    subprocess.run([str(SOURCE_ROOT / "scripts" / "register-emulator-dsn"), str(setup.folder), str(setup.database),
+                    "--dsn", DSN, "--driver", str(setup.driver)], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([str(setup.probe), "configure", CONNECTION, "--dsn", DSN, "--no-check"], check=True,
+                   stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    configuration = setup.program_data / "Kovane" / "Tessel" / f"Verdanta_{CONNECTION}Configuration.xml"
+    text = configuration.read_text(encoding="utf-8")
+    quiet, replaced = re.subn(r'(<setting key="LogLevel" value=")\d+(" />)', r"\g<1>1\g<2>", text)
+    if replaced != 1:
+        raise SystemExit(f"no LogLevel setting in {configuration}")
+    configuration.write_text(quiet, encoding="utf-8")
+
+
+# -- the three readers -----------------------------------------------------
+
+
+def read_host(setup, points, cells_file):
+    """(a): seconds, peak RSS in MB, and the cells as float32 (points x tags)."""
+    import numpy
+
+    command = [str(setup.host), CONNECTION, str(setup.start), "1", str(points), "--cells", str(cells_file)]
+    for tag in setup.tags:
+        command += ["--tag", f"{AG_PATH}/{tag}"]
+    finished = subprocess.run(command, check=True, capture_output=True, text=True)
+    report = dict(line.split(" ", 1) for line in finished.stdout.splitlines())
+    cells = numpy.fromfile(cells_file, dtype=numpy.float32).reshape(points, len(setup.tags))
+    return float(report["seconds"]), float(report["peak_rss_mb"]), cells
+
+
+def read_package(setup, points, window=None):
+    """(b): seconds and the DataFrame. The connection's open and close are not timed."""
+    import verdanta_tessel
+
+    with verdanta_tessel.Connection(CONNECTION) as connection:
+        tags = [f"{AG_PATH}/{tag}" for tag in setup.tags]
+        began = time.perf_counter()
+        frame = connection.history(tags, setup.start, 1, points, window=window)
+        seconds = time.perf_counter() - began
+    return seconds, frame
+
+
+def read_pyodbc(setup, points):
+    """(c): seconds and the DataFrame, as a script writer would make it."""
+    import numpy
+    import pandas
+    import pyodbc
+
+    connection = pyodbc.connect(f"DSN={DSN}", autocommit=True)
+    try:
+        began = time.perf_counter()
+        start_text = setup.start_local.strftime("%Y-%m-%d %H:%M:%S")
+        end_text = (setup.start_local + datetime.timedelta(seconds=points)).strftime("%Y-%m-%d %H:%M:%S")
+        path = sql_text(AG_PATH)
+        cursor = connection.cursor()
+        prior = []
+        for tag in setup.tags:
+            row = cursor.execute(f"SELECT TOP 1 TIME, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH={path} AND "
+                                 f"PARAMETER={sql_text(tag)} AND TIME<={sql_text(start_text)} "
+                                 f"ORDER BY TIME DESC").fetchone()
+            if row is not None:
+                prior.append((tag, row[0], row[1]))
+        listed = ",".join(sql_text(tag) for tag in setup.tags)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", UserWarning)  # pandas prefers SQLAlchemy connections
+            rows = pandas.read_sql(f"SELECT PARAMETER, TIME, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH={path} AND "
+                                   f"PARAMETER IN ({listed}) AND TIME>{sql_text(start_text)} AND "
+                                   f"TIME<={sql_text(end_text)}", connection)
+        rows = pandas.concat([pandas.DataFrame(prior, columns=rows.columns), rows], ignore_index=True)
+        rows["NUMBER_VALUE"] = rows["NUMBER_VALUE"].astype(numpy.float64)
+        wide = rows.pivot(index="TIME", columns="PARAMETER", values="NUMBER_VALUE").sort_index()
+        grid = pandas.date_range(setup.start_local, periods=points, freq="s")
+        frame = wide.reindex(index=grid, columns=setup.tags, method="ffill").astype(numpy.float32)
+        frame.index = grid.tz_localize(setup.tz)
+        seconds = time.perf_counter() - began
+    finally:
+        connection.close()
+    return seconds, frame
+
+
+# -- checks and the report -------------------------------------------------
+
+
+def check_equal(setup, name, points, frame, expected):
+    """Stops the run when the frame's cells, index or columns differ from the C host's."""
+    import numpy
+    import pandas
+
+    grid = pandas.date_range(pandas.Timestamp(setup.start, unit="s", tz="UTC"), periods=points, freq="s")
+    problems = []
+    if frame.shape != expected.shape:
+        problems.append(f"shape {frame.shape}, expected {expected.shape}")
+    elif (getattr(frame.index, "tz", None) is None or str(frame.index.tz) != setup.tz
+          or not numpy.array_equal(frame.index.asi8, grid.asi8)):
+        problems.append(f"index {frame.index[:2]} ... is not the grid {grid.tz_convert(setup.tz)[:2]} ...")
+    elif [str(label).rsplit("/", 1)[-1] for label in frame.columns] != setup.tags:
+        problems.append(f"columns {list(frame.columns)}")
+    else:
+        cells = frame.to_numpy(dtype=numpy.float32)
+        same = (cells == expected) | (numpy.isnan(cells) & numpy.isnan(expected))
+        if not same.all():
+            rows, columns = numpy.nonzero(~same)
+            shown = [f"row {r} ({frame.index[r]}) tag {setup.tags[c]}: {cells[r, c]!r} != {expected[r, c]!r}"
+                     for r, c in zip(rows[:5], columns[:5])]
+            problems.append(f"{len(rows)} cells differ, first: " + "; ".join(shown))
+    if problems:
+        raise SystemExit(f"FAILED: {name} at {points} points differs from the C host: {problems[0]}")
+
+
+def peak_resident_megabytes():
+    """VmHWM: the peak of this process image. (getrusage's maximum survives
+    exec, so it would show the size of the parent that started this child.)"""
+    with open("/proc/self/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmHWM in /proc/self/status")
+
+
+def rss_child(setup, reader, points, output):
+    """Runs in a child process: one read, then this process's peak RSS."""
+    import pandas  # noqa: F401  (the imports count in the base, not in the read)
+    import pyodbc  # noqa: F401
+    import verdanta_tessel  # noqa: F401
+
+    base = peak_resident_megabytes()
+    if reader == "b":
+        read_package(setup, points)
+    else:
+        read_pyodbc(setup, points)
+    peak = peak_resident_megabytes()
+    pathlib.Path(output).write_text(json.dumps({"base": base, "peak": peak}))
+
+
+def peak_rss(reader, points, scratch):
+    output = scratch / f"rss-{reader}-{points}.json"
+    subprocess.run([sys.executable, str(pathlib.Path(__file__).resolve()), *sys.argv[1:], "--rss-child", reader,
+                    str(points), str(output)], check=True)
+    return json.loads(output.read_text())
+
+
+def fmt(seconds):
+    return f"{seconds:8.3f}"
+
+
+def report(sizes, times, rss):
+    readers = [reader for reader in ("a", "b", "b1", "c") if times[sizes[0]].get(reader)]
+    names = {"a": "C host", "b": "Python package", "b1": "package, one call", "c": "pyodbc+pandas"}
+    print()
+    print("Seconds per read (median / min over the repetitions); cells = points x tags")
+    header = f"{'points':>7} {'cells':>9}"
+    for reader in readers:
+        header += f" | {names[reader] + ' med':>22} {'min':>7}"
+    for reader in readers[1:]:
+        header += f" | {reader + '/a':>6}"
+    print(header)
+    for size in sizes:
+        line = f"{size:7d} {size * len(times['tags']):9d}"
+        for reader in readers:
+            line += f" | {fmt(statistics.median(times[size][reader])):>22} {min(times[size][reader]):7.3f}"
+        base = statistics.median(times[size]["a"])
+        for reader in readers[1:]:
+            line += f" | {statistics.median(times[size][reader]) / base:6.2f}"
+        print(line)
+    if len(sizes) > 1:
+        print()
+        print("Growth: median seconds per million cells")
+        for size in sizes:
+            cells = size * len(times["tags"]) / 1e6
+            print(f"{size:7d} " + "  ".join(f"{names[r]}: {statistics.median(times[size][r]) / cells:7.3f}"
+                                             for r in readers))
+    if rss:
+        print()
+        print("Peak resident memory, MB (one read in a fresh process; base = after imports and before the read)")
+        for size in sizes:
+            if size not in rss:
+                continue
+            entry = rss[size]
+            print(f"{size:7d} points: C host peak {entry['a']:7.1f} | Python package peak {entry['b']['peak']:7.1f} "
+                  f"(base {entry['b']['base']:6.1f}) | pyodbc+pandas peak {entry['c']['peak']:7.1f} "
+                  f"(base {entry['c']['base']:6.1f})")
+
+
+def main():
+    arguments = parse_arguments()
+    setup = Setup(arguments)
+    sys.path.insert(0, str(setup.package))
+    if arguments.rss_child:
+        reader, points, output = arguments.rss_child
+        rss_child(setup, reader, int(points), output)
+        return
+    make_dataset(setup)
+
+    import verdanta_tessel
+
+    print(f"package: {verdanta_tessel.__file__}; TZ={setup.tz}; start {setup.start_local} local; "
+          f"{arguments.repetitions} repetitions")
+    times = {size: {"a": [], "b": [], "b1": [], "c": []} for size in arguments.sizes}
+    times["tags"] = setup.tags
+    rss = {}
+    with tempfile.TemporaryDirectory(prefix="pybench-") as scratch_name:
+        scratch = pathlib.Path(scratch_name)
+        cells_file = scratch / "cells.f32"
+        for repetition in range(arguments.repetitions):
+            for size in arguments.sizes:
+                seconds_a, rss_a, expected = read_host(setup, size, cells_file)
+                seconds_b, frame_b = read_package(setup, size)
+                check_equal(setup, "the Python package", size, frame_b, expected)
+                del frame_b
+                seconds_c, frame_c = read_pyodbc(setup, size)
+                check_equal(setup, "pyodbc+pandas", size, frame_c, expected)
+                del frame_c
+                times[size]["a"].append(seconds_a)
+                times[size]["b"].append(seconds_b)
+                times[size]["c"].append(seconds_c)
+                note = ""
+                if arguments.whole_read:
+                    seconds_b1, frame_b1 = read_package(setup, size, window=size)
+                    check_equal(setup, "the Python package in one call", size, frame_b1, expected)
+                    del frame_b1
+                    times[size]["b1"].append(seconds_b1)
+                    note = f"  b1 {seconds_b1:.3f}"
+                print(f"run {repetition + 1} {size:6d} points: a {seconds_a:.3f}  b {seconds_b:.3f}  "
+                      f"c {seconds_c:.3f}{note}  s (cells equal)", flush=True)
+                if repetition == 0:
+                    rss[size] = {"a": rss_a}
+        if not arguments.no_rss:
+            for size in arguments.sizes:
+                rss[size]["b"] = peak_rss("b", size, scratch)
+                rss[size]["c"] = peak_rss("c", size, scratch)
+        else:
+            rss = {}
+    report(arguments.sizes, times, rss)
+
+
+if __name__ == "__main__":
+    main()
