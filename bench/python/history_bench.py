@@ -12,9 +12,14 @@ grid points from local midnight), alternating, N times:
   (b) verdanta_tessel.Connection.history into a DataFrame;
   (c) pyodbc: the prior row at or before start per tag and the rows of the
       range, into a DataFrame, laid on the same grid with pivot + reindex
-      (last row at or before each grid time) as float32.
+      (last row at or before each grid time) as float32;
+  (d) as (c), but with the two statements the library sends (one row per
+      time, a column per tag through the server's N_PARAM);
+  (e) the library's statements through bare ODBC (python_bare_statements):
+      what the server and the driver cost before any reader works;
+  (f) the statements of (c) through bare ODBC.
 
-(b) and (c) must equal (a) cell for cell (float32, NaN where empty); a
+(b), (c) and (d) must equal (a) cell for cell (float32, NaN where empty); a
 difference stops the run. Open and close of the connections are not timed.
 Run with /usr/bin/python3 (Debian's pandas, numpy and pyodbc).
 """
@@ -44,14 +49,14 @@ DSN = "VerdantaPythonBench"
 MARGIN = 600
 # No row for any tag in these stretches (seconds from the start, end excluded).
 OUTAGES = [(1800, 1830), (20000, 20120), (50000, 50600), (70000, 70030)]
-# Tag 5 delivers empty values here.
-EMPTY_STRETCH = (30000, 30300)
-DATASET_VERSION = 1
+# Empty values besides a scattered few: (tag index, first second, end).
+EMPTY_STRETCHES = [(12, 900, 960), (5, 30000, 30300)]
+DATASET_VERSION = 2
 
 
 def parse_arguments():
     parser = argparse.ArgumentParser(
-        description=__doc__.split("\n\n")[0],
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="Example: /usr/bin/python3 bench/python/history_bench.py --build build --folder /tmp/pybench")
     parser.add_argument("--build", type=pathlib.Path, default=SOURCE_ROOT / "build",
                         help="the build folder (default: build in this checkout)")
@@ -101,6 +106,7 @@ class Setup:
         self.database = self.folder / "bench.db"
         self.program_data = self.folder / "programdata"
         self.host = self.build / "bench" / "python" / "python_history_host"
+        self.bare = self.build / "bench" / "python" / "python_bare_statements"
         self.driver = self.build / "emulator" / "libverdanta_emulator.so"
         self.loader = self.build / "emulator" / "verdanta-emulator-load"
         self.probe = self.build / "bin" / "tessel-probe"
@@ -116,14 +122,14 @@ class Setup:
         os.environ["ODBCSYSINI"] = str(self.folder)
         os.environ["ODBCINI"] = str(self.folder / "odbc.ini")
         os.environ["PROGRAMDATA"] = str(self.program_data)
-        for needed in (self.host, self.driver, self.loader, self.probe, self.package / "verdanta_tessel"):
+        for needed in (self.host, self.bare, self.driver, self.loader, self.probe, self.package / "verdanta_tessel"):
             if not needed.exists():
-                raise SystemExit(f"{needed} is missing: build the targets python_history_host verdanta_emulator "
+                raise SystemExit(f"{needed} is missing: build the targets python_history_host python_bare_statements verdanta_emulator "
                                  f"verdanta-emulator-load tessel-probe verdanta_tessel_python in {self.build}")
 
     def description(self):
         return {"version": DATASET_VERSION, "tags": self.tags, "day": self.day, "tz": self.tz, "path": AG_PATH,
-                "outages": OUTAGES, "empty": EMPTY_STRETCH, "margin": MARGIN}
+                "outages": OUTAGES, "empty": EMPTY_STRETCHES, "margin": MARGIN}
 
 
 def dataset_sql(setup):
@@ -131,7 +137,8 @@ def dataset_sql(setup):
     count = len(setup.tags)
     first, last = -MARGIN, 86400 + MARGIN
     outside_outages = " AND ".join(f"NOT (i >= {low} AND i < {high})" for low, high in OUTAGES)
-    empty_low, empty_high = EMPTY_STRETCH
+    empty = "".join(f"\n            WHEN j = {tag} AND i >= {low} AND i < {high} THEN NULL"
+                    for tag, low, high in EMPTY_STRETCHES)
     return f"""PRAGMA cache_size=-262144;
 INSERT INTO AG_MANIFEST (AG_PATH) VALUES ({path});
 WITH RECURSIVE p(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM p WHERE j < {count - 1})
@@ -141,8 +148,7 @@ WITH RECURSIVE p(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM p WHERE j < {count 
                s(i) AS (SELECT {first} UNION ALL SELECT i + 1 FROM s WHERE i < {last - 1})
 INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE)
 SELECT {path}, printf('T%02d', j), datetime({setup.start} + i, 'unixepoch', 'localtime'),
-       CASE WHEN (i + 37 * j) % 7919 = 0 THEN NULL
-            WHEN j = 5 AND i >= {empty_low} AND i < {empty_high} THEN NULL
+       CASE WHEN (i + 37 * j) % 7919 = 0 THEN NULL{empty}
             ELSE 10 * j + ((i / 7 + 1) * (2 * j + 3) % 2000) / 100.0 END
 FROM p CROSS JOIN s WHERE {outside_outages};
 """
@@ -207,6 +213,19 @@ def read_package(setup, points, window=None):
     return seconds, frame
 
 
+def tall_statements(setup, points):
+    """What a script writer sends: per tag the row at or before the start,
+    and the rows of all tags in the range, one row per tag and time."""
+    start_text = sql_text(setup.start_local.strftime("%Y-%m-%d %H:%M:%S"))
+    end_text = sql_text((setup.start_local + datetime.timedelta(seconds=points)).strftime("%Y-%m-%d %H:%M:%S"))
+    path = sql_text(AG_PATH)
+    priors = [f"SELECT TOP 1 TIME, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH={path} AND PARAMETER={sql_text(tag)} "
+              f"AND TIME<={start_text} ORDER BY TIME DESC" for tag in setup.tags]
+    listed = ",".join(sql_text(tag) for tag in setup.tags)
+    return priors, (f"SELECT PARAMETER, TIME, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH={path} AND "
+                    f"PARAMETER IN ({listed}) AND TIME>{start_text} AND TIME<={end_text}")
+
+
 def read_pyodbc(setup, points):
     """(c): seconds and the DataFrame, as a script writer would make it."""
     import numpy
@@ -216,28 +235,68 @@ def read_pyodbc(setup, points):
     connection = pyodbc.connect(f"DSN={DSN}", autocommit=True)
     try:
         began = time.perf_counter()
-        start_text = setup.start_local.strftime("%Y-%m-%d %H:%M:%S")
-        end_text = (setup.start_local + datetime.timedelta(seconds=points)).strftime("%Y-%m-%d %H:%M:%S")
-        path = sql_text(AG_PATH)
+        prior_statements, range_statement = tall_statements(setup, points)
         cursor = connection.cursor()
         prior = []
-        for tag in setup.tags:
-            row = cursor.execute(f"SELECT TOP 1 TIME, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH={path} AND "
-                                 f"PARAMETER={sql_text(tag)} AND TIME<={sql_text(start_text)} "
-                                 f"ORDER BY TIME DESC").fetchone()
+        for tag, statement in zip(setup.tags, prior_statements):
+            row = cursor.execute(statement).fetchone()
             if row is not None:
                 prior.append((tag, row[0], row[1]))
-        listed = ",".join(sql_text(tag) for tag in setup.tags)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", UserWarning)  # pandas prefers SQLAlchemy connections
-            rows = pandas.read_sql(f"SELECT PARAMETER, TIME, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH={path} AND "
-                                   f"PARAMETER IN ({listed}) AND TIME>{sql_text(start_text)} AND "
-                                   f"TIME<={sql_text(end_text)}", connection)
+            rows = pandas.read_sql(range_statement, connection)
         rows = pandas.concat([pandas.DataFrame(prior, columns=rows.columns), rows], ignore_index=True)
         rows["NUMBER_VALUE"] = rows["NUMBER_VALUE"].astype(numpy.float64)
         wide = rows.pivot(index="TIME", columns="PARAMETER", values="NUMBER_VALUE").sort_index()
         grid = pandas.date_range(setup.start_local, periods=points, freq="s")
         frame = wide.reindex(index=grid, columns=setup.tags, method="ffill").astype(numpy.float32)
+        frame.index = grid.tz_localize(setup.tz)
+        seconds = time.perf_counter() - began
+    finally:
+        connection.close()
+    return seconds, frame
+
+
+def library_statements(setup, points):
+    """The prior and range statements that the library sends for the request
+    (the rows of the offset group's last tag, a column per tag through N_PARAM)."""
+    start_text = sql_text(setup.start_local.strftime("%Y-%m-%d %H:%M:%S"))
+    end_text = sql_text((setup.start_local + datetime.timedelta(seconds=points)).strftime("%Y-%m-%d %H:%M:%S"))
+    columns = "".join(f",N_PARAM({sql_text(tag)})" for tag in setup.tags)
+    tail = f"{columns} FROM AG_C_DATA WHERE AG_PATH={sql_text(AG_PATH)} AND PARAMETER={sql_text(setup.tags[-1])}"
+    return (f"SELECT TOP 1 TIME{tail} AND TIME<={start_text} ORDER BY TIME DESC;",
+            f"SELECT TIME{tail} AND TIME<={end_text} AND TIME>{start_text} ORDER BY TIME ASC;")
+
+
+def read_bare(setup, statements, statements_file):
+    """(e), (f): seconds of the statements through bare ODBC, nothing else."""
+    statements_file.write_text("\n".join(statements) + "\n", encoding="utf-8")
+    finished = subprocess.run([str(setup.bare), DSN, str(statements_file)], check=True, capture_output=True,
+                              text=True)
+    report = dict(line.split(" ", 1) for line in finished.stdout.splitlines())
+    return float(report["seconds"])
+
+
+def read_pyodbc_library_sql(setup, points):
+    """(d): as (c), but with the two statements that the library itself sends
+    for the request (one row per time, a column per tag through N_PARAM)."""
+    import numpy
+    import pandas
+    import pyodbc
+
+    connection = pyodbc.connect(f"DSN={DSN}", autocommit=True)
+    try:
+        began = time.perf_counter()
+        prior_statement, range_statement = library_statements(setup, points)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", UserWarning)  # pandas prefers SQLAlchemy connections
+            prior = pandas.read_sql(prior_statement, connection)
+            rows = pandas.read_sql(range_statement, connection)
+        wide = pandas.concat([prior, rows], ignore_index=True)
+        wide.columns = ["TIME"] + setup.tags
+        wide = wide.set_index("TIME").astype(numpy.float64)
+        grid = pandas.date_range(setup.start_local, periods=points, freq="s")
+        frame = wide.reindex(index=grid, method="ffill").astype(numpy.float32)
         frame.index = grid.tz_localize(setup.tz)
         seconds = time.perf_counter() - began
     finally:
@@ -306,46 +365,44 @@ def peak_rss(reader, points, scratch):
     return json.loads(output.read_text())
 
 
-def fmt(seconds):
-    return f"{seconds:8.3f}"
+NAMES = {
+    "a": "(a) C host",
+    "b": "(b) Python package",
+    "b1": "(b) package, one call",
+    "c": "(c) pyodbc + pandas",
+    "d": "(d) pyodbc + pandas, library SQL",
+    "e": "(e) bare ODBC, library SQL",
+    "f": "(f) bare ODBC, SQL of (c)",
+}
 
 
-def report(sizes, times, rss):
-    readers = [reader for reader in ("a", "b", "b1", "c") if times[sizes[0]].get(reader)]
-    names = {"a": "C host", "b": "Python package", "b1": "package, one call", "c": "pyodbc+pandas"}
+def report(sizes, tag_count, times, rss):
     print()
-    print("Seconds per read (median / min over the repetitions); cells = points x tags")
-    header = f"{'points':>7} {'cells':>9}"
-    for reader in readers:
-        header += f" | {names[reader] + ' med':>22} {'min':>7}"
-    for reader in readers[1:]:
-        header += f" | {reader + '/a':>6}"
-    print(header)
+    print("Seconds per read, median and min over the repetitions; cells = points x tags")
+    print()
+    print("| points | cells | reader | median s | min s | / (a) | s per M cells |")
+    print("|---:|---:|---|---:|---:|---:|---:|")
     for size in sizes:
-        line = f"{size:7d} {size * len(times['tags']):9d}"
-        for reader in readers:
-            line += f" | {fmt(statistics.median(times[size][reader])):>22} {min(times[size][reader]):7.3f}"
+        cells = size * tag_count
         base = statistics.median(times[size]["a"])
-        for reader in readers[1:]:
-            line += f" | {statistics.median(times[size][reader]) / base:6.2f}"
-        print(line)
-    if len(sizes) > 1:
-        print()
-        print("Growth: median seconds per million cells")
-        for size in sizes:
-            cells = size * len(times["tags"]) / 1e6
-            print(f"{size:7d} " + "  ".join(f"{names[r]}: {statistics.median(times[size][r]) / cells:7.3f}"
-                                             for r in readers))
+        for reader, name in NAMES.items():
+            measured = times[size][reader]
+            if not measured:
+                continue
+            median = statistics.median(measured)
+            print(f"| {size} | {cells} | {name} | {median:.3f} | {min(measured):.3f} | {median / base:.2f} | "
+                  f"{median / cells * 1e6:.2f} |")
     if rss:
         print()
-        print("Peak resident memory, MB (one read in a fresh process; base = after imports and before the read)")
+        print("Peak resident memory in MB of one read in a fresh process (VmHWM); for Python also the base after")
+        print("the imports, before the read")
+        print()
+        print("| points | (a) C host | (b) Python package | (b) base | (c) pyodbc + pandas | (c) base |")
+        print("|---:|---:|---:|---:|---:|---:|")
         for size in sizes:
-            if size not in rss:
-                continue
             entry = rss[size]
-            print(f"{size:7d} points: C host peak {entry['a']:7.1f} | Python package peak {entry['b']['peak']:7.1f} "
-                  f"(base {entry['b']['base']:6.1f}) | pyodbc+pandas peak {entry['c']['peak']:7.1f} "
-                  f"(base {entry['c']['base']:6.1f})")
+            print(f"| {size} | {entry['a']:.1f} | {entry['b']['peak']:.1f} | {entry['b']['base']:.1f} | "
+                  f"{entry['c']['peak']:.1f} | {entry['c']['base']:.1f} |")
 
 
 def main():
@@ -358,12 +415,12 @@ def main():
         return
     make_dataset(setup)
 
+    import numpy
     import verdanta_tessel
 
     print(f"package: {verdanta_tessel.__file__}; TZ={setup.tz}; start {setup.start_local} local; "
           f"{arguments.repetitions} repetitions")
-    times = {size: {"a": [], "b": [], "b1": [], "c": []} for size in arguments.sizes}
-    times["tags"] = setup.tags
+    times = {size: {reader: [] for reader in NAMES} for size in arguments.sizes}
     rss = {}
     with tempfile.TemporaryDirectory(prefix="pybench-") as scratch_name:
         scratch = pathlib.Path(scratch_name)
@@ -377,6 +434,15 @@ def main():
                 seconds_c, frame_c = read_pyodbc(setup, size)
                 check_equal(setup, "pyodbc+pandas", size, frame_c, expected)
                 del frame_c
+                seconds_d, frame_d = read_pyodbc_library_sql(setup, size)
+                check_equal(setup, "pyodbc+pandas with the library's statements", size, frame_d, expected)
+                del frame_d
+                times[size]["d"].append(seconds_d)
+                seconds_e = read_bare(setup, library_statements(setup, size), scratch / "statements.sql")
+                priors, tall_range = tall_statements(setup, size)
+                seconds_f = read_bare(setup, priors + [tall_range], scratch / "statements.sql")
+                times[size]["e"].append(seconds_e)
+                times[size]["f"].append(seconds_f)
                 times[size]["a"].append(seconds_a)
                 times[size]["b"].append(seconds_b)
                 times[size]["c"].append(seconds_c)
@@ -387,8 +453,9 @@ def main():
                     del frame_b1
                     times[size]["b1"].append(seconds_b1)
                     note = f"  b1 {seconds_b1:.3f}"
+                empty = int(numpy.isnan(expected).sum())
                 print(f"run {repetition + 1} {size:6d} points: a {seconds_a:.3f}  b {seconds_b:.3f}  "
-                      f"c {seconds_c:.3f}{note}  s (cells equal)", flush=True)
+                      f"c {seconds_c:.3f}  d {seconds_d:.3f}  e {seconds_e:.3f}  f {seconds_f:.3f}{note}  s; cells equal ({empty} empty)", flush=True)
                 if repetition == 0:
                     rss[size] = {"a": rss_a}
         if not arguments.no_rss:
@@ -397,7 +464,7 @@ def main():
                 rss[size]["c"] = peak_rss("c", size, scratch)
         else:
             rss = {}
-    report(arguments.sizes, times, rss)
+    report(arguments.sizes, len(setup.tags), times, rss)
 
 
 if __name__ == "__main__":
