@@ -25,6 +25,7 @@ Run with /usr/bin/python3 (Debian's pandas, numpy and pyodbc).
 """
 
 import argparse
+import contextlib
 import datetime
 import json
 import os
@@ -42,8 +43,9 @@ SOURCE_ROOT = HERE.parent.parent
 
 AG_PATH = r"Imports:\Kovane\Bench"
 OFFSET_GROUP = "Fast"
-CONNECTION = "PythonBench"
-DSN = "VerdantaPythonBench"
+# Connection (configuration) and data source names per back end.
+NAMES_OF_BACKEND = {"sqlite": ("PythonBench", "VerdantaPythonBench"),
+                    "postgres": ("PythonBenchPostgres", "VerdantaPythonBenchPostgres")}
 # Seconds of data before the start and after a day's grid, so that the prior
 # row and the range's end both meet real rows.
 MARGIN = 600
@@ -74,6 +76,10 @@ def parse_arguments():
     parser.add_argument("--tz", default="Europe/Berlin", help="the time zone of the run (default: %(default)s)")
     parser.add_argument("--whole-read", action="store_true",
                         help="also time (b) with the whole request in one library call (window = points)")
+    parser.add_argument("--postgres", type=pathlib.Path, metavar="CLUSTER_FOLDER",
+                        help="read from a throwaway PostgreSQL cluster (scripts/postgres) made in this new folder "
+                             "through the forwarding driver, instead of the emulator's SQLite file; the dataset "
+                             "is copied there, and the cluster and folder are removed at the end")
     parser.add_argument("--no-rss", action="store_true", help="skip the peak memory runs")
     parser.add_argument("--rss-child", nargs=3, metavar=("READER", "POINTS", "JSON"), help=argparse.SUPPRESS)
     arguments = parser.parse_args()
@@ -102,6 +108,10 @@ class Setup:
         self.folder = arguments.folder.resolve()
         self.tags = tag_names(arguments.tags)
         self.tz = arguments.tz
+        self.backend = "postgres" if arguments.postgres else "sqlite"
+        self.connection, self.dsn = NAMES_OF_BACKEND[self.backend]
+        self.postgres_folder = arguments.postgres.resolve() if arguments.postgres else None
+        self.forward_driver = self.build / "emulator" / "libverdanta_forward.so"
         self.day = arguments.day
         self.database = self.folder / "bench.db"
         self.program_data = self.folder / "programdata"
@@ -122,10 +132,14 @@ class Setup:
         os.environ["ODBCSYSINI"] = str(self.folder)
         os.environ["ODBCINI"] = str(self.folder / "odbc.ini")
         os.environ["PROGRAMDATA"] = str(self.program_data)
-        for needed in (self.host, self.bare, self.driver, self.loader, self.probe, self.package / "verdanta_tessel"):
+        needed_files = [self.host, self.bare, self.driver]
+        if self.backend == "postgres":
+            needed_files.append(self.forward_driver)
+        for needed in (*needed_files, self.loader, self.probe, self.package / "verdanta_tessel"):
             if not needed.exists():
-                raise SystemExit(f"{needed} is missing: build the targets python_history_host python_bare_statements verdanta_emulator "
-                                 f"verdanta-emulator-load tessel-probe verdanta_tessel_python in {self.build}")
+                raise SystemExit(f"{needed} is missing: build the targets python_history_host "
+                                 f"python_bare_statements verdanta_emulator verdanta_forward verdanta-emulator-load "
+                                 f"tessel-probe verdanta_tessel_python in {self.build}")
 
     def description(self):
         return {"version": DATASET_VERSION, "tags": self.tags, "day": self.day, "tz": self.tz, "path": AG_PATH,
@@ -174,15 +188,38 @@ def make_dataset(setup):
         print(f"dataset: made {setup.database} in {time.monotonic() - began:.1f} s")
     print(f"dataset: {setup.database.stat().st_size / 1e6:.0f} MB, {len(setup.tags)} tags, one AG path")
     subprocess.run([str(SOURCE_ROOT / "scripts" / "register-emulator-dsn"), str(setup.folder), str(setup.database),
-                    "--dsn", DSN, "--driver", str(setup.driver)], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([str(setup.probe), "configure", CONNECTION, "--dsn", DSN, "--no-check"], check=True,
+                    "--dsn", NAMES_OF_BACKEND["sqlite"][1], "--driver", str(setup.driver)], check=True, stdout=subprocess.DEVNULL)
+    if setup.backend == "postgres":
+        add_postgres_source(setup)
+    subprocess.run([str(setup.probe), "configure", setup.connection, "--dsn", setup.dsn, "--no-check"], check=True,
                    stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    configuration = setup.program_data / "Kovane" / "Tessel" / f"Verdanta_{CONNECTION}Configuration.xml"
+    configuration = setup.program_data / "Kovane" / "Tessel" / f"Verdanta_{setup.connection}Configuration.xml"
     text = configuration.read_text(encoding="utf-8")
     quiet, replaced = re.subn(r'(<setting key="LogLevel" value=")\d+(" />)', r"\g<1>1\g<2>", text)
     if replaced != 1:
         raise SystemExit(f"no LogLevel setting in {configuration}")
     configuration.write_text(quiet, encoding="utf-8")
+
+
+def add_postgres_source(setup):
+    """Starts the cluster, copies the dataset into it and adds its data source
+    (the forwarding driver) to odbc.ini."""
+    script = str(SOURCE_ROOT / "scripts" / "postgres")
+    started = subprocess.run([script, "start", str(setup.postgres_folder), str(setup.forward_driver)], check=True,
+                             capture_output=True, text=True)
+    lines = [line for line in started.stdout.splitlines()[1:] if "=" in line]
+    options = dict(part.split("=", 1) for part in dict(line.split("=", 1) for line in lines)["BackendOptions"]
+                   .split(";"))
+    began = time.monotonic()
+    subprocess.run([str(setup.loader), str(setup.database), "--postgres",
+                    f"host={options['Servername']} port={options['Port']} dbname={options['Database']}"], check=True)
+    print(f"dataset: copied into PostgreSQL in {time.monotonic() - began:.1f} s ({setup.postgres_folder})")
+    with open(setup.folder / "odbc.ini", "a", encoding="utf-8") as odbc_ini:
+        odbc_ini.write(f"\n[{setup.dsn}]\n" + "\n".join(lines) + "\n")
+
+
+def stop_postgres(setup):
+    subprocess.run([str(SOURCE_ROOT / "scripts" / "postgres"), "stop", str(setup.postgres_folder)], check=False)
 
 
 # -- the three readers -----------------------------------------------------
@@ -192,7 +229,7 @@ def read_host(setup, points, cells_file):
     """(a): seconds, peak RSS in MB, and the cells as float32 (points x tags)."""
     import numpy
 
-    command = [str(setup.host), CONNECTION, str(setup.start), "1", str(points), "--cells", str(cells_file)]
+    command = [str(setup.host), setup.connection, str(setup.start), "1", str(points), "--cells", str(cells_file)]
     for tag in setup.tags:
         command += ["--tag", f"{AG_PATH}/{tag}"]
     finished = subprocess.run(command, check=True, capture_output=True, text=True)
@@ -205,7 +242,7 @@ def read_package(setup, points, window=None):
     """(b): seconds and the DataFrame. The connection's open and close are not timed."""
     import verdanta_tessel
 
-    with verdanta_tessel.Connection(CONNECTION) as connection:
+    with verdanta_tessel.Connection(setup.connection) as connection:
         tags = [f"{AG_PATH}/{tag}" for tag in setup.tags]
         began = time.perf_counter()
         frame = connection.history(tags, setup.start, 1, points, window=window)
@@ -232,19 +269,22 @@ def read_pyodbc(setup, points):
     import pandas
     import pyodbc
 
-    connection = pyodbc.connect(f"DSN={DSN}", autocommit=True)
+    connection = pyodbc.connect(f"DSN={setup.dsn}", autocommit=True)
     try:
         began = time.perf_counter()
         prior_statements, range_statement = tall_statements(setup, points)
-        cursor = connection.cursor()
         prior = []
-        for tag, statement in zip(setup.tags, prior_statements):
-            row = cursor.execute(statement).fetchone()
-            if row is not None:
-                prior.append((tag, row[0], row[1]))
+        # The cursor is closed before the connection: the forwarding driver
+        # to PostgreSQL crashes on a disconnect with a statement still open.
+        with contextlib.closing(connection.cursor()) as cursor:
+            for tag, statement in zip(setup.tags, prior_statements):
+                row = cursor.execute(statement).fetchone()
+                if row is not None:
+                    prior.append((tag, row[0], row[1]))
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", UserWarning)  # pandas prefers SQLAlchemy connections
             rows = pandas.read_sql(range_statement, connection)
+        rows.columns = ["PARAMETER", "TIME", "NUMBER_VALUE"]  # labels differ in case between servers
         rows = pandas.concat([pandas.DataFrame(prior, columns=rows.columns), rows], ignore_index=True)
         rows["NUMBER_VALUE"] = rows["NUMBER_VALUE"].astype(numpy.float64)
         wide = rows.pivot(index="TIME", columns="PARAMETER", values="NUMBER_VALUE").sort_index()
@@ -271,7 +311,7 @@ def library_statements(setup, points):
 def read_bare(setup, statements, statements_file):
     """(e), (f): seconds of the statements through bare ODBC, nothing else."""
     statements_file.write_text("\n".join(statements) + "\n", encoding="utf-8")
-    finished = subprocess.run([str(setup.bare), DSN, str(statements_file)], check=True, capture_output=True,
+    finished = subprocess.run([str(setup.bare), setup.dsn, str(statements_file)], check=True, capture_output=True,
                               text=True)
     report = dict(line.split(" ", 1) for line in finished.stdout.splitlines())
     return float(report["seconds"])
@@ -284,7 +324,7 @@ def read_pyodbc_library_sql(setup, points):
     import pandas
     import pyodbc
 
-    connection = pyodbc.connect(f"DSN={DSN}", autocommit=True)
+    connection = pyodbc.connect(f"DSN={setup.dsn}", autocommit=True)
     try:
         began = time.perf_counter()
         prior_statement, range_statement = library_statements(setup, points)
@@ -292,8 +332,9 @@ def read_pyodbc_library_sql(setup, points):
             warnings.simplefilter("ignore", UserWarning)  # pandas prefers SQLAlchemy connections
             prior = pandas.read_sql(prior_statement, connection)
             rows = pandas.read_sql(range_statement, connection)
+        for part in (prior, rows):
+            part.columns = ["TIME"] + setup.tags  # labels of expressions differ between servers
         wide = pandas.concat([prior, rows], ignore_index=True)
-        wide.columns = ["TIME"] + setup.tags
         wide = wide.set_index("TIME").astype(numpy.float64)
         grid = pandas.date_range(setup.start_local, periods=points, freq="s")
         frame = wide.reindex(index=grid, method="ffill").astype(numpy.float32)
@@ -413,12 +454,19 @@ def main():
         reader, points, output = arguments.rss_child
         rss_child(setup, reader, int(points), output)
         return
-    make_dataset(setup)
+    try:
+        make_dataset(setup)
+        measure(arguments, setup)
+    finally:
+        if setup.backend == "postgres":
+            stop_postgres(setup)
 
+
+def measure(arguments, setup):
     import numpy
     import verdanta_tessel
 
-    print(f"package: {verdanta_tessel.__file__}; TZ={setup.tz}; start {setup.start_local} local; "
+    print(f"back end: {setup.backend}; package: {verdanta_tessel.__file__}; TZ={setup.tz}; start {setup.start_local} local; "
           f"{arguments.repetitions} repetitions")
     times = {size: {reader: [] for reader in NAMES} for size in arguments.sizes}
     rss = {}
