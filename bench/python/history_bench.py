@@ -2,9 +2,9 @@
 """Speed of the Python package verdanta_tessel against a plain C host of the
 library and against what a script writer does without it (pyodbc + pandas).
 
-One data source of the emulator: one AG path with 20 double tags in one
-offset group, one-second data for a day with a few outages (no rows) and a
-few empty values. For each size (an hour, six hours, a day of one-second
+One data source of the emulator (SQLite, or PostgreSQL with --postgres): one
+AG path with 20 double tags in one offset group, one-second data for a day
+with a few outages (no rows) and a few empty values. For each size (an hour, six hours, a day of one-second
 grid points from local midnight), alternating, N times:
 
   (a) the C host (python_history_host): one tessel2_connectionReadHistoricalDataEx
@@ -27,6 +27,7 @@ Run with /usr/bin/python3 (Debian's pandas, numpy and pyodbc).
 import argparse
 import contextlib
 import datetime
+import importlib
 import json
 import os
 import pathlib
@@ -174,7 +175,9 @@ def make_dataset(setup):
     setup.folder.mkdir(parents=True, exist_ok=True)
     marker = setup.folder / "dataset.json"
     wanted = setup.description()
-    if setup.database.exists() and marker.exists() and json.loads(marker.read_text()) == json.loads(json.dumps(wanted)):
+    # Compared through JSON, where the tuples of the description are lists.
+    if setup.database.exists() and marker.exists() and json.loads(marker.read_text()) == json.loads(
+            json.dumps(wanted)):
         print(f"dataset: reusing {setup.database}")
     else:
         for stale in (setup.database, marker):
@@ -188,7 +191,8 @@ def make_dataset(setup):
         print(f"dataset: made {setup.database} in {time.monotonic() - began:.1f} s")
     print(f"dataset: {setup.database.stat().st_size / 1e6:.0f} MB, {len(setup.tags)} tags, one AG path")
     subprocess.run([str(SOURCE_ROOT / "scripts" / "register-emulator-dsn"), str(setup.folder), str(setup.database),
-                    "--dsn", NAMES_OF_BACKEND["sqlite"][1], "--driver", str(setup.driver)], check=True, stdout=subprocess.DEVNULL)
+                    "--dsn", NAMES_OF_BACKEND["sqlite"][1], "--driver", str(setup.driver)], check=True,
+                   stdout=subprocess.DEVNULL)
     if setup.backend == "postgres":
         add_postgres_source(setup)
     subprocess.run([str(setup.probe), "configure", setup.connection, "--dsn", setup.dsn, "--no-check"], check=True,
@@ -222,7 +226,7 @@ def stop_postgres(setup):
     subprocess.run([str(SOURCE_ROOT / "scripts" / "postgres"), "stop", str(setup.postgres_folder)], check=False)
 
 
-# -- the three readers -----------------------------------------------------
+# -- the readers -----------------------------------------------------
 
 
 def read_host(setup, points, cells_file):
@@ -386,10 +390,9 @@ def peak_resident_megabytes():
 
 def rss_child(setup, reader, points, output):
     """Runs in a child process: one read, then this process's peak RSS."""
-    import pandas  # noqa: F401  (the imports count in the base, not in the read)
-    import pyodbc  # noqa: F401
-    import verdanta_tessel  # noqa: F401
-
+    # The imports count in the base, not in the read.
+    for module in ("numpy", "pandas", "pyodbc", "verdanta_tessel"):
+        importlib.import_module(module)
     base = peak_resident_megabytes()
     if reader == "b":
         read_package(setup, points)
@@ -462,57 +465,54 @@ def main():
             stop_postgres(setup)
 
 
-def measure(arguments, setup):
+def one_round(setup, size, whole_read, scratch):
+    """Every reader once on `size` points: their seconds, the C host's peak
+    memory and the number of empty cells. Stops when a frame differs from the
+    C host's cells."""
     import numpy
+
+    seconds = {}
+    seconds["a"], host_rss, expected = read_host(setup, size, scratch / "cells.f32")
+    frame_readers = [("b", "the Python package", lambda: read_package(setup, size)),
+                     ("c", "pyodbc + pandas", lambda: read_pyodbc(setup, size)),
+                     ("d", "pyodbc + pandas with the library's statements",
+                      lambda: read_pyodbc_library_sql(setup, size))]
+    if whole_read:
+        frame_readers.append(("b1", "the Python package in one call",
+                              lambda: read_package(setup, size, window=size)))
+    for reader, name, read in frame_readers:
+        seconds[reader], frame = read()
+        check_equal(setup, name, size, frame, expected)
+        del frame
+    statements_file = scratch / "statements.sql"
+    seconds["e"] = read_bare(setup, library_statements(setup, size), statements_file)
+    priors, tall_range = tall_statements(setup, size)
+    seconds["f"] = read_bare(setup, priors + [tall_range], statements_file)
+    return seconds, host_rss, int(numpy.isnan(expected).sum())
+
+
+def measure(arguments, setup):
     import verdanta_tessel
 
-    print(f"back end: {setup.backend}; package: {verdanta_tessel.__file__}; TZ={setup.tz}; start {setup.start_local} local; "
-          f"{arguments.repetitions} repetitions")
+    print(f"back end: {setup.backend}; package: {verdanta_tessel.__file__}; TZ={setup.tz}; "
+          f"start {setup.start_local} local; {arguments.repetitions} repetitions")
     times = {size: {reader: [] for reader in NAMES} for size in arguments.sizes}
     rss = {}
     with tempfile.TemporaryDirectory(prefix="pybench-") as scratch_name:
         scratch = pathlib.Path(scratch_name)
-        cells_file = scratch / "cells.f32"
         for repetition in range(arguments.repetitions):
             for size in arguments.sizes:
-                seconds_a, rss_a, expected = read_host(setup, size, cells_file)
-                seconds_b, frame_b = read_package(setup, size)
-                check_equal(setup, "the Python package", size, frame_b, expected)
-                del frame_b
-                seconds_c, frame_c = read_pyodbc(setup, size)
-                check_equal(setup, "pyodbc+pandas", size, frame_c, expected)
-                del frame_c
-                seconds_d, frame_d = read_pyodbc_library_sql(setup, size)
-                check_equal(setup, "pyodbc+pandas with the library's statements", size, frame_d, expected)
-                del frame_d
-                times[size]["d"].append(seconds_d)
-                seconds_e = read_bare(setup, library_statements(setup, size), scratch / "statements.sql")
-                priors, tall_range = tall_statements(setup, size)
-                seconds_f = read_bare(setup, priors + [tall_range], scratch / "statements.sql")
-                times[size]["e"].append(seconds_e)
-                times[size]["f"].append(seconds_f)
-                times[size]["a"].append(seconds_a)
-                times[size]["b"].append(seconds_b)
-                times[size]["c"].append(seconds_c)
-                note = ""
-                if arguments.whole_read:
-                    seconds_b1, frame_b1 = read_package(setup, size, window=size)
-                    check_equal(setup, "the Python package in one call", size, frame_b1, expected)
-                    del frame_b1
-                    times[size]["b1"].append(seconds_b1)
-                    note = f"  b1 {seconds_b1:.3f}"
-                empty = int(numpy.isnan(expected).sum())
-                print(f"run {repetition + 1} {size:6d} points: a {seconds_a:.3f}  b {seconds_b:.3f}  "
-                      f"c {seconds_c:.3f}  d {seconds_d:.3f}  e {seconds_e:.3f}  f {seconds_f:.3f}{note}  s; cells equal ({empty} empty)", flush=True)
-                if repetition == 0:
-                    rss[size] = {"a": rss_a}
+                seconds, host_rss, empty = one_round(setup, size, arguments.whole_read, scratch)
+                for reader, value in seconds.items():
+                    times[size][reader].append(value)
+                shown = "  ".join(f"{reader} {value:.3f}" for reader, value in seconds.items())
+                print(f"run {repetition + 1} {size:6d} points: {shown} s; cells equal ({empty} empty)", flush=True)
+                rss.setdefault(size, {"a": host_rss})
         if not arguments.no_rss:
             for size in arguments.sizes:
                 rss[size]["b"] = peak_rss("b", size, scratch)
                 rss[size]["c"] = peak_rss("c", size, scratch)
-        else:
-            rss = {}
-    report(arguments.sizes, len(setup.tags), times, rss)
+    report(arguments.sizes, len(setup.tags), times, rss if not arguments.no_rss else {})
 
 
 if __name__ == "__main__":
