@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace verdanta_emulator {
@@ -52,6 +53,54 @@ bool ReadKeyRows(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* 
     return done;
 }
 
+// Where the outer row stands among its key's rows; a row that is no row of
+// the outer key (an expression in its place) pairs as the first.
+std::size_t Occurrence(const std::vector<std::int64_t>& outer, std::int64_t outerRowid) {
+    const auto at = std::find(outer.begin(), outer.end(), outerRowid);
+    return at == outer.end() ? 0 : static_cast<std::size_t>(at - outer.begin());
+}
+
+// The rowids of the outer parameter's rows at the outer row's key: the same
+// for every N_PARAM column of that row, so the last key's are kept.
+bool OuterRowids(sqlite3_context* context, ServerFunctions& functions, sqlite3_stmt* lookup, sqlite3_value** argv,
+                 const std::vector<std::int64_t>*& rowids) {
+    OuterKeyRows& kept = functions.OuterKeys();
+    if (kept.Holds(sqlite3_context_db_handle(context), argv[0], argv[1], argv[2])) {
+        rowids = &kept.rowids;
+        return true;
+    }
+    std::vector<KeyRow> rows;
+    if (!ReadKeyRows(context, lookup, argv[0], argv[1], argv[2], false, rows)) return false;
+    std::vector<std::int64_t> found;
+    found.reserve(rows.size());
+    for (const KeyRow& row : rows) found.push_back(row.rowid);
+    kept.Keep(sqlite3_context_db_handle(context), argv[0], argv[1], argv[2], std::move(found));
+    rowids = &kept.rowids;
+    return true;
+}
+
+// vem_n_param with the rows of the parameter and of the outer key at hand.
+void PairByOccurrence(sqlite3_context* context, sqlite3_value** argv, const std::vector<KeyRow>& rows,
+                      const std::vector<std::int64_t>& outer) {
+    if (rows.empty()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (rows.size() > std::max<std::size_t>(outer.size(), 1)) {
+        const auto* name = sqlite3_value_text(argv[4]);
+        ResultError(context, "21000",
+                    "Cardinality violation: N_PARAM('" + std::string(name ? reinterpret_cast<const char*>(name) : "") +
+                        "') matches more than one row");
+        return;
+    }
+    const std::size_t occurrence = Occurrence(outer, sqlite3_value_int64(argv[3]));
+    if (occurrence < rows.size()) {
+        sqlite3_result_value(context, rows[occurrence].value.get());
+    } else {
+        sqlite3_result_null(context);
+    }
+}
+
 // vem_n_param(path, outer parameter, time, outer rowid, parameter)
 void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
     auto* functions = static_cast<ServerFunctions*>(sqlite3_user_data(context));
@@ -60,37 +109,47 @@ void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
         sqlite3_result_error(context, sqlite3_errmsg(sqlite3_context_db_handle(context)), -1);
         return;
     }
-    std::vector<KeyRow> rows;
-    if (!ReadKeyRows(context, lookup, argv[0], argv[4], argv[2], true, rows)) return;
-    if (rows.empty()) {
-        sqlite3_result_null(context);
-        return;
-    }
-    std::vector<KeyRow> outerRows;
     const bool sameParameter =
         sqlite3_value_type(argv[1]) == SQLITE_TEXT && sqlite3_value_type(argv[4]) == SQLITE_TEXT &&
         sqlite3_value_bytes(argv[1]) == sqlite3_value_bytes(argv[4]) &&
         std::equal(sqlite3_value_text(argv[1]), sqlite3_value_text(argv[1]) + sqlite3_value_bytes(argv[1]),
                    sqlite3_value_text(argv[4]));
-    if (!sameParameter && !ReadKeyRows(context, lookup, argv[0], argv[1], argv[2], false, outerRows)) return;
-    const std::vector<KeyRow>& outer = sameParameter ? rows : outerRows;
-    if (rows.size() > std::max<std::size_t>(outer.size(), 1)) {
-        const auto* name = sqlite3_value_text(argv[4]);
-        ResultError(context, "21000",
-                    "Cardinality violation: N_PARAM('" + std::string(name ? reinterpret_cast<const char*>(name) : "") +
-                        "') matches more than one row");
+    std::vector<KeyRow> rows;
+    if (sameParameter) {
+        if (!ReadKeyRows(context, lookup, argv[0], argv[4], argv[2], true, rows)) return;
+        std::vector<std::int64_t> outer;
+        for (const KeyRow& row : rows) outer.push_back(row.rowid);
+        PairByOccurrence(context, argv, rows, outer);
         return;
     }
-    const std::int64_t outerRowid = sqlite3_value_int64(argv[3]);
-    const auto at =
-        std::find_if(outer.begin(), outer.end(), [&](const KeyRow& row) { return row.rowid == outerRowid; });
-    // A row that is no row of the outer key (an expression in its place)
-    // pairs as the first.
-    const std::size_t occurrence = at == outer.end() ? 0 : static_cast<std::size_t>(at - outer.begin());
-    if (occurrence < rows.size()) {
-        sqlite3_result_value(context, rows[occurrence].value.get());
-    } else {
+    const std::vector<std::int64_t>* outer = nullptr;
+    if (!OuterRowids(context, *functions, lookup, argv, outer)) return;
+    // Mostly the parameter holds one row at the key: its value, or NULL for
+    // any but the key's first outer row, without copying rows.
+    sqlite3_bind_value(lookup, 1, argv[0]);
+    sqlite3_bind_value(lookup, 2, argv[4]);
+    sqlite3_bind_value(lookup, 3, argv[2]);
+    int rc = sqlite3_step(lookup);
+    if (rc == SQLITE_ROW) {
+        if (Occurrence(*outer, sqlite3_value_int64(argv[3])) == 0) {
+            sqlite3_result_value(context, sqlite3_column_value(lookup, 1));
+        } else {
+            sqlite3_result_null(context);
+        }
+        rc = sqlite3_step(lookup);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
         sqlite3_result_null(context);
+        rc = SQLITE_OK;
+    }
+    sqlite3_reset(lookup);
+    sqlite3_clear_bindings(lookup);
+    if (rc == SQLITE_ROW) {
+        // several rows: pair them with the outer key's in stored order
+        if (!ReadKeyRows(context, lookup, argv[0], argv[4], argv[2], true, rows)) return;
+        PairByOccurrence(context, argv, rows, *outer);
+    } else if (rc != SQLITE_OK) {
+        sqlite3_result_error_code(context, rc);
     }
 }
 
@@ -127,6 +186,59 @@ void BatchNParam(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+namespace {
+
+// What identifies the database's content as this connection sees it now:
+// the pager's data version (any connection's commits) and this
+// connection's own changes.
+std::pair<std::uint64_t, std::int64_t> ContentVersion(sqlite3* db) {
+    unsigned int version = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return {0, -1};
+    return {version, sqlite3_total_changes64(db)};
+}
+
+// A value as bytes that tell its type too, read without converting it.
+void AppendValue(std::string& key, sqlite3_value* value) {
+    const int type = sqlite3_value_type(value);
+    key += static_cast<char>('0' + type);
+    if (type == SQLITE_INTEGER) {
+        key += std::to_string(sqlite3_value_int64(value));
+    } else if (type == SQLITE_FLOAT) {
+        const double number = sqlite3_value_double(value);
+        key.append(reinterpret_cast<const char*>(&number), sizeof number);
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                : sqlite3_value_blob(value);
+        const int size = sqlite3_value_bytes(value);
+        key += std::to_string(size);
+        key += ':';
+        if (bytes) key.append(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    }
+}
+
+std::string KeyOf(sqlite3_value* path, sqlite3_value* parameter, sqlite3_value* time) {
+    std::string key;
+    AppendValue(key, path);
+    AppendValue(key, parameter);
+    AppendValue(key, time);
+    return key;
+}
+
+}  // namespace
+
+bool OuterKeyRows::Holds(sqlite3* db, sqlite3_value* path, sqlite3_value* parameter, sqlite3_value* time) const {
+    const auto version = ContentVersion(db);
+    return valid_ && version.second >= 0 && version == version_ && key_ == KeyOf(path, parameter, time);
+}
+
+void OuterKeyRows::Keep(sqlite3* db, sqlite3_value* path, sqlite3_value* parameter, sqlite3_value* time,
+                        std::vector<std::int64_t> found) {
+    version_ = ContentVersion(db);
+    valid_ = version_.second >= 0;
+    key_ = KeyOf(path, parameter, time);
+    rowids = std::move(found);
+}
 
 ServerFunctions::ServerFunctions(sqlite3* db) : db_(db) {
     sqlite3_create_function_v2(db, "vem_fail", 2, SQLITE_UTF8, nullptr, Fail, nullptr, nullptr, nullptr);

@@ -16,16 +16,37 @@
 //                              NUMBER_VALUE of p's one row in that key, NULL
 //                              without one, 21000 when it holds more.
 // Each call is a lookup of its own through one prepared statement, so a read
-// of many N_PARAM columns costs in proportion to its columns and rows.
+// of many N_PARAM columns costs in proportion to its columns and rows; the
+// outer parameter's rows, the same for all N_PARAM columns of one row, are
+// looked up once per row.
 #pragma once
 
 #include "../sqlite/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace verdanta_emulator {
+
+// The rowids of the last outer key that vem_n_param looked up, kept for the
+// next call while the key and the database's content are the same.
+class OuterKeyRows {
+public:
+    bool Holds(sqlite3* db, sqlite3_value* path, sqlite3_value* parameter, sqlite3_value* time) const;
+    void Keep(sqlite3* db, sqlite3_value* path, sqlite3_value* parameter, sqlite3_value* time,
+              std::vector<std::int64_t> found);
+
+    std::vector<std::int64_t> rowids;  // in stored order
+
+private:
+    bool valid_ = false;
+    std::string key_;
+    std::pair<std::uint64_t, std::int64_t> version_{0, -1};
+};
 
 class ServerFunctions {
 public:
@@ -38,6 +59,8 @@ public:
     sqlite3_stmt* KeyRows();
     sqlite3_stmt* BatchRows(bool replicate);
 
+    OuterKeyRows& OuterKeys() { return outerKeys_; }
+
 private:
     sqlite3_stmt* Prepared(SqliteStatement& statement, const char* sql);
 
@@ -45,6 +68,7 @@ private:
     SqliteStatement keyRows_;
     SqliteStatement discreteRows_;
     SqliteStatement replicateRows_;
+    OuterKeyRows outerKeys_;
 };
 
 // For the message of an error raised by vem_fail: true, with its SQLSTATE

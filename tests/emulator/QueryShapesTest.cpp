@@ -3,6 +3,7 @@
 // the column types it must report, and a query plan without full scans.
 #include "EmulatorSite.h"
 #include "OdbcTestClient.h"
+#include "sqlite/SqliteDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,31 @@ TEST(StrictServerAccepts, DatesFractionsAndItsOwnQualifier) {
         // ambiguity: they pair by occurrence, and a row left over has none.
         EXPECT_EQ(statement.Query("SELECT N_PARAM('Once') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Twice';"),
                   (std::vector<Row>{{"3"}, {std::nullopt}}));
+    }
+    EmulatorSite::Destroy();
+}
+
+// Rows that another connection adds between two statements count in the
+// next one: the pairing of an outer key's rows, which N_PARAM keeps from one
+// column to the next, is looked up again once the file has changed.
+TEST(StrictServerAccepts, AnNParamSeesRowsAddedBetweenStatements) {
+    EmulatorSite& site = EmulatorSite::Create();
+    const std::string database = site.MakeDatabase("changing.db", kStrictRows);
+    site.Register({{"EmuChanging", database, ""}});
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=EmuChanging");
+        OdbcStatement statement(connection);
+        const std::string read = "SELECT N_PARAM('Once'),N_PARAM('Twice') FROM AG_C_DATA WHERE AG_PATH='P9' AND "
+                                 "PARAMETER='Twice' AND TIME='2024-03-01 08:00:00';";
+        EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"3", "1"}, {std::nullopt, "2"}}));
+        {
+            const verdanta_emulator::SqliteHandle other = verdanta_emulator::OpenSqlite(database, false);
+            verdanta_emulator::ExecSqlite(other.get(), "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) "
+                                                       "VALUES ('P9', 'Twice', '2024-03-01 08:00:00', 5.0), "
+                                                       "('P9', 'Once', '2024-03-01 08:00:00', 6.0);");
+        }
+        EXPECT_EQ(statement.Query(read), (std::vector<Row>{{"3", "1"}, {"6", "2"}, {std::nullopt, "5"}}));
     }
     EmulatorSite::Destroy();
 }
