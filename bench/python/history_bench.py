@@ -54,7 +54,7 @@ MARGIN = 600
 OUTAGES = [(1800, 1830), (20000, 20120), (50000, 50600), (70000, 70030)]
 # Empty values besides a scattered few: (tag index, first second, end).
 EMPTY_STRETCHES = [(12, 900, 960), (5, 30000, 30300)]
-DATASET_VERSION = 2
+DATASET_VERSION = 3  # 3: databases with the index IX_C_KEY
 
 
 def parse_arguments():

@@ -22,11 +22,6 @@ void Fail(sqlite3_context* context, int argc, sqlite3_value** argv) {
                 text ? reinterpret_cast<const char*>(text) : "");
 }
 
-struct ValueFreer {
-    void operator()(sqlite3_value* value) const noexcept { sqlite3_value_free(value); }
-};
-using ValueCopy = std::unique_ptr<sqlite3_value, ValueFreer>;
-
 struct KeyRow {
     std::int64_t rowid;
     ValueCopy value;
@@ -79,14 +74,16 @@ bool OuterRowids(sqlite3_context* context, ServerFunctions& functions, sqlite3_s
     return true;
 }
 
-// vem_n_param with the rows of the parameter and of the outer key at hand.
-void PairByOccurrence(sqlite3_context* context, sqlite3_value** argv, const std::vector<KeyRow>& rows,
+// vem_n_param with the rows of the parameter (`count`, their values by
+// index, in stored order) and the rowids of the outer key's rows at hand.
+template <typename ValueAt>
+void PairByOccurrence(sqlite3_context* context, sqlite3_value** argv, std::size_t count, ValueAt valueAt,
                       const std::vector<std::int64_t>& outer) {
-    if (rows.empty()) {
+    if (count == 0) {
         sqlite3_result_null(context);
         return;
     }
-    if (rows.size() > std::max<std::size_t>(outer.size(), 1)) {
+    if (count > std::max<std::size_t>(outer.size(), 1)) {
         const auto* name = sqlite3_value_text(argv[4]);
         ResultError(context, "21000",
                     "Cardinality violation: N_PARAM('" + std::string(name ? reinterpret_cast<const char*>(name) : "") +
@@ -94,11 +91,16 @@ void PairByOccurrence(sqlite3_context* context, sqlite3_value** argv, const std:
         return;
     }
     const std::size_t occurrence = Occurrence(outer, sqlite3_value_int64(argv[3]));
-    if (occurrence < rows.size()) {
-        sqlite3_result_value(context, rows[occurrence].value.get());
+    if (occurrence < count) {
+        sqlite3_result_value(context, valueAt(occurrence));
     } else {
         sqlite3_result_null(context);
     }
+}
+
+void PairByOccurrence(sqlite3_context* context, sqlite3_value** argv, const std::vector<KeyRow>& rows,
+                      const std::vector<std::int64_t>& outer) {
+    PairByOccurrence(context, argv, rows.size(), [&](std::size_t index) { return rows[index].value.get(); }, outer);
 }
 
 // vem_n_param(path, outer parameter, time, outer rowid, parameter)
@@ -120,6 +122,19 @@ void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
         std::vector<std::int64_t> outer;
         for (const KeyRow& row : rows) outer.push_back(row.rowid);
         PairByOccurrence(context, argv, rows, outer);
+        return;
+    }
+    if (sqlite3_stmt* timeRows = functions->TimeRows()) {
+        // Every parameter's rows at the outer row's path and time, read once
+        // for all N_PARAM columns of the row.
+        TimeKeyRows& key = functions->TimeKey();
+        if (!key.Load(context, timeRows, argv[0], argv[2])) return;
+        const TimeKeyRows::Rows* parameterRows = key.Find(argv[4]);
+        const TimeKeyRows::Rows* outerRows = key.Find(argv[1]);
+        static const std::vector<std::int64_t> kNoRows;
+        PairByOccurrence(context, argv, parameterRows ? parameterRows->values.size() : 0,
+                         [&](std::size_t index) { return parameterRows->values[index].get(); },
+                         outerRows ? outerRows->rowids : kNoRows);
         return;
     }
     const std::vector<std::int64_t>* outer = nullptr;
@@ -240,6 +255,49 @@ void OuterKeyRows::Keep(sqlite3* db, sqlite3_value* path, sqlite3_value* paramet
     rowids = std::move(found);
 }
 
+bool TimeKeyRows::Load(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path, sqlite3_value* time) {
+    sqlite3* db = sqlite3_context_db_handle(context);
+    std::string key;
+    AppendValue(key, path);
+    AppendValue(key, time);
+    const auto version = ContentVersion(db);
+    if (valid_ && version.second >= 0 && version == version_ && key == key_) return true;
+    valid_ = false;
+    for (auto& [parameter, rows] : rows_) {
+        rows.rowids.clear();
+        rows.values.clear();
+    }
+    sqlite3_bind_value(lookup, 1, path);
+    sqlite3_bind_value(lookup, 2, time);
+    int rc = SQLITE_ROW;
+    // In rowid order: rows of one parameter that share the key pair by
+    // occurrence in stored order.
+    while ((rc = sqlite3_step(lookup)) == SQLITE_ROW) {
+        const auto* name = static_cast<const char*>(sqlite3_column_blob(lookup, 0));
+        Rows& rows = rows_[std::string(name ? name : "", static_cast<std::size_t>(sqlite3_column_bytes(lookup, 0)))];
+        rows.rowids.push_back(sqlite3_column_int64(lookup, 1));
+        rows.values.emplace_back(sqlite3_value_dup(sqlite3_column_value(lookup, 2)));
+    }
+    sqlite3_reset(lookup);
+    sqlite3_clear_bindings(lookup);
+    if (rc != SQLITE_DONE) {
+        sqlite3_result_error_code(context, rc);
+        return false;
+    }
+    valid_ = version.second >= 0;
+    version_ = version;
+    key_ = std::move(key);
+    return true;
+}
+
+const TimeKeyRows::Rows* TimeKeyRows::Find(sqlite3_value* parameter) const {
+    if (sqlite3_value_type(parameter) != SQLITE_TEXT) return nullptr;
+    const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(parameter));
+    const auto found =
+        rows_.find(std::string(name ? name : "", static_cast<std::size_t>(sqlite3_value_bytes(parameter))));
+    return found == rows_.end() || found->second.rowids.empty() ? nullptr : &found->second;
+}
+
 ServerFunctions::ServerFunctions(sqlite3* db) : db_(db) {
     sqlite3_create_function_v2(db, "vem_fail", 2, SQLITE_UTF8, nullptr, Fail, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vem_n_param", 5, SQLITE_UTF8, this, NParam, nullptr, nullptr, nullptr);
@@ -261,6 +319,17 @@ sqlite3_stmt* ServerFunctions::Prepared(SqliteStatement& statement, const char* 
 sqlite3_stmt* ServerFunctions::KeyRows() {
     return Prepared(keyRows_,
                     "SELECT rowid, NUMBER_VALUE FROM AG_C_DATA WHERE AG_PATH=?1 AND PARAMETER=?2 AND TIME=?3");
+}
+
+sqlite3_stmt* ServerFunctions::TimeRows() {
+    if (timeRowsMissing_) return nullptr;
+    // Only with the index that holds a key's rows together; a database made
+    // before it had the index reads parameter by parameter.
+    sqlite3_stmt* rows = Prepared(timeRows_,
+                                  "SELECT PARAMETER, rowid, NUMBER_VALUE FROM AG_C_DATA INDEXED BY IX_C_KEY "
+                                  "WHERE AG_PATH=?1 AND TIME=?2 ORDER BY rowid");
+    timeRowsMissing_ = rows == nullptr;
+    return rows;
 }
 
 sqlite3_stmt* ServerFunctions::BatchRows(bool replicate) {

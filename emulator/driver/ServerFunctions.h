@@ -15,10 +15,11 @@
 //                              the discrete or replicate N_PARAM('p'): the
 //                              NUMBER_VALUE of p's one row in that key, NULL
 //                              without one, 21000 when it holds more.
-// Each call is a lookup of its own through one prepared statement, so a read
-// of many N_PARAM columns costs in proportion to its columns and rows; the
-// outer parameter's rows, the same for all N_PARAM columns of one row, are
-// looked up once per row.
+// A continuous N_PARAM reads every parameter's rows at the outer row's path
+// and time once (through the index IX_C_KEY) for all N_PARAM columns of
+// that row; in a database without that index each call is a lookup of its
+// own, the outer parameter's rows once per row. Discrete and replicate
+// N_PARAM calls are a lookup each.
 #pragma once
 
 #include "../sqlite/SqliteDatabase.h"
@@ -26,11 +27,41 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace verdanta_emulator {
+
+struct ValueFreer {
+    void operator()(sqlite3_value* value) const noexcept { sqlite3_value_free(value); }
+};
+using ValueCopy = std::unique_ptr<sqlite3_value, ValueFreer>;
+
+// Every parameter's rows at the last (path, time) key of AG_C_DATA that
+// vem_n_param read, kept while the key and the database's content are the
+// same.
+class TimeKeyRows {
+public:
+    struct Rows {
+        std::vector<std::int64_t> rowids;  // in stored order
+        std::vector<ValueCopy> values;     // NUMBER_VALUE of each
+    };
+
+    // Reads the key's rows unless they are kept; false when the lookup
+    // failed (the error is set on the context).
+    bool Load(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path, sqlite3_value* time);
+    // The rows of `parameter` at the key, or null when it has none.
+    const Rows* Find(sqlite3_value* parameter) const;
+
+private:
+    bool valid_ = false;
+    std::string key_;
+    std::pair<std::uint64_t, std::int64_t> version_{0, -1};
+    std::unordered_map<std::string, Rows> rows_;
+};
 
 // The rowids of the last outer key that vem_n_param looked up, kept for the
 // next call while the key and the database's content are the same.
@@ -60,6 +91,10 @@ public:
     sqlite3_stmt* BatchRows(bool replicate);
 
     OuterKeyRows& OuterKeys() { return outerKeys_; }
+    // The rows of one (path, time) key, every parameter's; null in a
+    // database without the index IX_C_KEY.
+    sqlite3_stmt* TimeRows();
+    TimeKeyRows& TimeKey() { return timeKey_; }
 
 private:
     sqlite3_stmt* Prepared(SqliteStatement& statement, const char* sql);
@@ -69,6 +104,9 @@ private:
     SqliteStatement discreteRows_;
     SqliteStatement replicateRows_;
     OuterKeyRows outerKeys_;
+    SqliteStatement timeRows_;
+    bool timeRowsMissing_ = false;
+    TimeKeyRows timeKey_;
 };
 
 // For the message of an error raised by vem_fail: true, with its SQLSTATE

@@ -352,6 +352,33 @@ TEST(StrictServerAccepts, AnNParamSeesRowsAddedBetweenStatements) {
     EmulatorSite::Destroy();
 }
 
+// A database made before N_PARAM had its own index answers the same, one
+// lookup per call.
+TEST(StrictServerAccepts, ADatabaseWithoutTheKeyIndexPairsTheSame) {
+    EmulatorSite& site = EmulatorSite::Create();
+    const std::string database = site.MakeDatabase("older.db", kStrictRows);
+    {
+        const verdanta_emulator::SqliteHandle db = verdanta_emulator::OpenSqlite(database, false);
+        verdanta_emulator::ExecSqlite(db.get(), "DROP INDEX IX_C_KEY;");
+    }
+    site.Register({{"EmuOlder", database, ""}});
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=EmuOlder");
+        OdbcStatement statement(connection);
+        EXPECT_EQ(statement.Query("SELECT N_PARAM('Once'),N_PARAM('Twice') FROM AG_C_DATA WHERE AG_PATH='P9' AND "
+                                  "PARAMETER='Twice' AND TIME='2024-03-01 08:00:00';"),
+                  (std::vector<Row>{{"3", "1"}, {std::nullopt, "2"}}));
+        // a parameter held twice where the outer one is held once: the server's cardinality error
+        OdbcStatement twice(connection);
+        EXPECT_EQ(twice.ExecDirect("SELECT N_PARAM('Twice') FROM AG_C_DATA WHERE AG_PATH='P9' AND PARAMETER='Once' "
+                                   "AND TIME='2024-03-01 08:00:00';"),
+                  SQL_ERROR);
+        EXPECT_EQ(twice.Diagnostic().substr(0, 5), "21000") << twice.Diagnostic();
+    }
+    EmulatorSite::Destroy();
+}
+
 // A read of more columns than SQLite's result can hold (2,000) fails with
 // SQLite's own words; one of 2,000 columns reads.
 TEST(StrictServerLimits, AResultOfMoreColumnsThanSqliteHoldsFailsClearly) {
