@@ -326,7 +326,18 @@ private:
         return best;
     }
 
+    // How many N_PARAM calls each scope's SELECT makes per row.
+    std::vector<size_t> NParamCallsOfScopes() const {
+        std::vector<size_t> calls(scopes_.size(), 0);
+        for (size_t k = 0; k + 1 < sig_.size(); ++k) {
+            if (!Sig(k).Is("N_PARAM") || !Sig(k + 1).IsSymbol('(')) continue;
+            if (const Scope* scope = Owner(k)) ++calls[ScopeIndex(*scope)];
+        }
+        return calls;
+    }
+
     void RewriteFunctions() {
+        const std::vector<size_t> nParamCalls = NParamCallsOfScopes();
         for (size_t k = 0; k + 3 < sig_.size(); ++k) {
             const Token& name = Sig(k);
             const bool nParam = name.Is("N_PARAM"), dParam = name.Is("D_PARAM"), replicate = name.Is("REPLICATE_ID");
@@ -349,7 +360,7 @@ private:
                 // sub-select per column would open and close its cursors
                 // for every row, at a cost that grows with the columns.
                 text = "vem_n_param(" + o + ".AG_PATH, " + o + ".PARAMETER, " + o + ".TIME, " + o + ".rowid, " + arg +
-                       ")";
+                       ", " + std::to_string(nParamCalls[ScopeIndex(*scope)]) + ")";
             } else if (nParam && scope->table == "AG_C_DATA") {
                 text = RowLookup(alias, arg, o);
             } else if (nParam) {

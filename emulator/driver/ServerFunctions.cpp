@@ -103,7 +103,7 @@ void PairByOccurrence(sqlite3_context* context, sqlite3_value** argv, const std:
     PairByOccurrence(context, argv, rows.size(), [&](std::size_t index) { return rows[index].value.get(); }, outer);
 }
 
-// vem_n_param(path, outer parameter, time, outer rowid, parameter)
+// vem_n_param(path, outer parameter, time, outer rowid, parameter, columns)
 void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
     auto* functions = static_cast<ServerFunctions*>(sqlite3_user_data(context));
     sqlite3_stmt* lookup = functions->KeyRows();
@@ -128,14 +128,17 @@ void NParam(sqlite3_context* context, int, sqlite3_value** argv) {
         // Every parameter's rows at the outer row's path and time, read once
         // for all N_PARAM columns of the row.
         TimeKeyRows& key = functions->TimeKey();
-        if (!key.Load(context, timeRows, argv[0], argv[2])) return;
-        const TimeKeyRows::Rows* parameterRows = key.Find(argv[4]);
-        const TimeKeyRows::Rows* outerRows = key.Find(argv[1]);
-        static const std::vector<std::int64_t> kNoRows;
-        PairByOccurrence(context, argv, parameterRows ? parameterRows->values.size() : 0,
-                         [&](std::size_t index) { return parameterRows->values[index].get(); },
-                         outerRows ? outerRows->rowids : kNoRows);
-        return;
+        const TimeKeyRows::Loaded loaded = key.Load(context, timeRows, argv[0], argv[2], sqlite3_value_int64(argv[5]));
+        if (loaded == TimeKeyRows::Loaded::Failed) return;
+        if (loaded == TimeKeyRows::Loaded::Yes) {
+            const TimeKeyRows::Rows* parameterRows = key.Find(argv[4]);
+            const TimeKeyRows::Rows* outerRows = key.Find(argv[1]);
+            static const std::vector<std::int64_t> kNoRows;
+            PairByOccurrence(context, argv, parameterRows ? parameterRows->values.size() : 0,
+                             [&](std::size_t index) { return parameterRows->values[index].get(); },
+                             outerRows ? outerRows->rowids : kNoRows);
+            return;
+        }
     }
     const std::vector<std::int64_t>* outer = nullptr;
     if (!OuterRowids(context, *functions, lookup, argv, outer)) return;
@@ -255,39 +258,67 @@ void OuterKeyRows::Keep(sqlite3* db, sqlite3_value* path, sqlite3_value* paramet
     rowids = std::move(found);
 }
 
-bool TimeKeyRows::Load(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path, sqlite3_value* time) {
+TimeKeyRows::Loaded TimeKeyRows::Load(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path,
+                                      sqlite3_value* time, std::int64_t columns) {
     sqlite3* db = sqlite3_context_db_handle(context);
-    std::string key;
-    AppendValue(key, path);
+    std::string pathKey;
+    AppendValue(pathKey, path);
+    std::string key = pathKey;
     AppendValue(key, time);
     const auto version = ContentVersion(db);
-    if (valid_ && version.second >= 0 && version == version_ && key == key_) return true;
+    if (valid_ && version.second >= 0 && version == version_ && key == key_) return Loaded::Yes;
+    if (columns == wideColumns_ && pathKey == widePath_) return Loaded::TooWide;
     valid_ = false;
-    for (auto& [parameter, rows] : rows_) {
-        rows.rowids.clear();
-        rows.values.clear();
+    for (Rows* rows : filled_) {
+        rows->rowids.clear();
+        rows->values.clear();
     }
+    filled_.clear();
+    // Worth it while the key holds up to about four rows per column.
+    const std::int64_t most = 4 * std::max<std::int64_t>(columns, 1) + 4;
     sqlite3_bind_value(lookup, 1, path);
     sqlite3_bind_value(lookup, 2, time);
+    sqlite3_bind_int64(lookup, 3, most + 1);
+    std::int64_t read = 0;
     int rc = SQLITE_ROW;
-    // In rowid order: rows of one parameter that share the key pair by
-    // occurrence in stored order.
     while ((rc = sqlite3_step(lookup)) == SQLITE_ROW) {
         const auto* name = static_cast<const char*>(sqlite3_column_blob(lookup, 0));
         Rows& rows = rows_[std::string(name ? name : "", static_cast<std::size_t>(sqlite3_column_bytes(lookup, 0)))];
+        if (rows.rowids.empty()) filled_.push_back(&rows);
         rows.rowids.push_back(sqlite3_column_int64(lookup, 1));
         rows.values.emplace_back(sqlite3_value_dup(sqlite3_column_value(lookup, 2)));
+        ++read;
     }
     sqlite3_reset(lookup);
     sqlite3_clear_bindings(lookup);
     if (rc != SQLITE_DONE) {
         sqlite3_result_error_code(context, rc);
-        return false;
+        return Loaded::Failed;
+    }
+    if (read > most) {
+        widePath_ = std::move(pathKey);
+        wideColumns_ = columns;
+        return Loaded::TooWide;
+    }
+    // The index holds a parameter's rows of one key in value order; they
+    // pair by occurrence in stored (rowid) order.
+    for (Rows* rows : filled_) {
+        if (rows->rowids.size() < 2) continue;
+        std::vector<std::size_t> order(rows->rowids.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return rows->rowids[a] < rows->rowids[b]; });
+        Rows sorted;
+        for (std::size_t i : order) {
+            sorted.rowids.push_back(rows->rowids[i]);
+            sorted.values.push_back(std::move(rows->values[i]));
+        }
+        *rows = std::move(sorted);
     }
     valid_ = version.second >= 0;
     version_ = version;
     key_ = std::move(key);
-    return true;
+    return Loaded::Yes;
 }
 
 const TimeKeyRows::Rows* TimeKeyRows::Find(sqlite3_value* parameter) const {
@@ -300,7 +331,7 @@ const TimeKeyRows::Rows* TimeKeyRows::Find(sqlite3_value* parameter) const {
 
 ServerFunctions::ServerFunctions(sqlite3* db) : db_(db) {
     sqlite3_create_function_v2(db, "vem_fail", 2, SQLITE_UTF8, nullptr, Fail, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "vem_n_param", 5, SQLITE_UTF8, this, NParam, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vem_n_param", 6, SQLITE_UTF8, this, NParam, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vem_batch_n_param", 5, SQLITE_UTF8, this, BatchNParam, nullptr, nullptr, nullptr);
 }
 
@@ -327,7 +358,7 @@ sqlite3_stmt* ServerFunctions::TimeRows() {
     // before it had the index reads parameter by parameter.
     sqlite3_stmt* rows = Prepared(timeRows_,
                                   "SELECT PARAMETER, rowid, NUMBER_VALUE FROM AG_C_DATA INDEXED BY IX_C_KEY "
-                                  "WHERE AG_PATH=?1 AND TIME=?2 ORDER BY rowid");
+                                  "WHERE AG_PATH=?1 AND TIME=?2 LIMIT ?3");
     timeRowsMissing_ = rows == nullptr;
     return rows;
 }

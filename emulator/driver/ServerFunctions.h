@@ -1,7 +1,7 @@
 // SQL functions the rewritten statements call, registered on a connection
 // for as long as this object lives (it must go before the database closes):
 //   vem_fail('21000', 'text')  raises an error whose SQLSTATE is 21000
-//   vem_n_param(path, outer parameter, time, outer rowid, 'p')
+//   vem_n_param(path, outer parameter, time, outer rowid, 'p', columns)
 //                              the continuous N_PARAM('p') of an AG_C_DATA row:
 //                              the NUMBER_VALUE of p's row at the row's path
 //                              and time text. Rows of one text pair by
@@ -9,7 +9,8 @@
 //                              row of the outer parameter takes the k-th row
 //                              of p, or NULL when p holds fewer; p holding
 //                              more rows than the outer parameter is a key
-//                              held twice (21000).
+//                              held twice (21000). `columns` is the number
+//                              of N_PARAM calls in the row's SELECT.
 //   vem_batch_n_param('AG_D_DATA', path, batch, NULL, 'p')
 //   vem_batch_n_param('AG_R_DATA', path, batch, replicate, 'p')
 //                              the discrete or replicate N_PARAM('p'): the
@@ -42,17 +43,22 @@ using ValueCopy = std::unique_ptr<sqlite3_value, ValueFreer>;
 
 // Every parameter's rows at the last (path, time) key of AG_C_DATA that
 // vem_n_param read, kept while the key and the database's content are the
-// same.
+// same. A key is read only while it holds not many more rows than its row
+// has N_PARAM columns: on a wide path a read of a few of its parameters
+// looks each up instead.
 class TimeKeyRows {
 public:
     struct Rows {
         std::vector<std::int64_t> rowids;  // in stored order
         std::vector<ValueCopy> values;     // NUMBER_VALUE of each
     };
+    enum class Loaded { Yes, TooWide, Failed };
 
-    // Reads the key's rows unless they are kept; false when the lookup
-    // failed (the error is set on the context).
-    bool Load(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path, sqlite3_value* time);
+    // Reads the key's rows unless they are kept; `columns` is how many
+    // N_PARAM columns the statement's row has. Failed: the error is set on
+    // the context.
+    Loaded Load(sqlite3_context* context, sqlite3_stmt* lookup, sqlite3_value* path, sqlite3_value* time,
+                std::int64_t columns);
     // The rows of `parameter` at the key, or null when it has none.
     const Rows* Find(sqlite3_value* parameter) const;
 
@@ -61,6 +67,10 @@ private:
     std::string key_;
     std::pair<std::uint64_t, std::int64_t> version_{0, -1};
     std::unordered_map<std::string, Rows> rows_;
+    std::vector<Rows*> filled_;  // the entries of rows_ that the kept key filled
+    // A path found too wide for a row of so many columns is not read again.
+    std::string widePath_;
+    std::int64_t wideColumns_ = 0;
 };
 
 // The rowids of the last outer key that vem_n_param looked up, kept for the

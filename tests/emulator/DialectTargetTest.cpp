@@ -51,11 +51,18 @@ TEST(DialectTarget, PostgresQuotesTheOffsetColumnAndLooksNParamUpWithSubSelects)
               "SELECT TIME FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T' AND \"offset\"=0;");
     EXPECT_EQ(Sqlite("SELECT TIME FROM AG_C_DATA WHERE OFFSET=0;"), "SELECT TIME FROM AG_C_DATA WHERE OFFSET=0;");
 
-    // SQLite calls the driver's lookups; PostgreSQL looks up with
-    // sub-selects, pairing continuous rows by their stored order.
+    // SQLite calls the driver's lookups, telling each how many N_PARAM
+    // columns its row has; PostgreSQL looks up with sub-selects, pairing
+    // continuous rows by their stored order.
     const std::string continuous = "SELECT TIME,N_PARAM('T1') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1';";
     EXPECT_EQ(Sqlite(continuous), "SELECT TIME,vem_n_param(AG_C_DATA.AG_PATH, AG_C_DATA.PARAMETER, AG_C_DATA.TIME, "
-                                  "AG_C_DATA.rowid, 'T1') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1';");
+                                  "AG_C_DATA.rowid, 'T1', 1) FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1';");
+    EXPECT_EQ(Sqlite("SELECT TIME,N_PARAM('T1'),N_PARAM('T2') FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1' AND "
+                     "TIME=(SELECT MAX(TIME) FROM AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T3');"),
+              "SELECT TIME,vem_n_param(AG_C_DATA.AG_PATH, AG_C_DATA.PARAMETER, AG_C_DATA.TIME, AG_C_DATA.rowid, 'T1', "
+              "2),vem_n_param(AG_C_DATA.AG_PATH, AG_C_DATA.PARAMETER, AG_C_DATA.TIME, AG_C_DATA.rowid, 'T2', 2) FROM "
+              "AG_C_DATA WHERE AG_PATH='P' AND PARAMETER='T1' AND TIME=(SELECT MAX(TIME) FROM AG_C_DATA WHERE "
+              "AG_PATH='P' AND PARAMETER='T3');");
     const std::string rowByRow = Postgres(continuous);
     EXPECT_NE(rowByRow.find("vem_f1k.vem_row<=AG_C_DATA.vem_row"), std::string::npos) << rowByRow;
     EXPECT_NE(rowByRow.find("vem_fail('21000', 'Cardinality violation: N_PARAM(''T1'') matches more than one row')"),

@@ -379,6 +379,39 @@ TEST(StrictServerAccepts, ADatabaseWithoutTheKeyIndexPairsTheSame) {
     EmulatorSite::Destroy();
 }
 
+// A key of a wide path holds many more rows than a read of a few of its
+// parameters needs: that read looks each value up, a read of many reads the
+// key once; both answer the same.
+TEST(StrictServerAccepts, AWidePathAnswersFewAndManyColumnsAlike) {
+    std::string rows = "INSERT INTO AG_C_DATA (AG_PATH, PARAMETER, TIME, NUMBER_VALUE) VALUES ";
+    for (int parameter = 0; parameter < 12; ++parameter) {
+        for (int minute = 0; minute < 3; ++minute) {
+            rows += std::string(parameter + minute == 0 ? "" : ", ") + "('W', 'T" + std::to_string(parameter) +
+                    "', '2024-03-01 08:0" + std::to_string(minute) + ":00', " +
+                    std::to_string(parameter * 10 + minute) + ")";
+        }
+    }
+    EmulatorSite& site = EmulatorSite::Create();
+    site.Register({{"EmuWide", site.MakeDatabase("wide.db", rows + ";"), ""}});
+    {
+        OdbcConnection connection;
+        connection.Open("DSN=EmuWide");
+        OdbcStatement statement(connection);
+        // T9 comes last in the key's index order
+        const std::vector<Row> few = {{"90"}, {"91"}, {"92"}};
+        EXPECT_EQ(statement.Query("SELECT N_PARAM('T9') FROM AG_C_DATA WHERE AG_PATH='W' AND PARAMETER='T5' ORDER BY "
+                                  "TIME;"),
+                  few);
+        EXPECT_EQ(statement.Query("SELECT N_PARAM('T1'),N_PARAM('T2'),N_PARAM('T11') FROM AG_C_DATA WHERE AG_PATH='W' "
+                                  "AND PARAMETER='T5' ORDER BY TIME;"),
+                  (std::vector<Row>{{"10", "20", "110"}, {"11", "21", "111"}, {"12", "22", "112"}}));
+        EXPECT_EQ(statement.Query("SELECT N_PARAM('T9') FROM AG_C_DATA WHERE AG_PATH='W' AND PARAMETER='T5' ORDER BY "
+                                  "TIME;"),
+                  few);
+    }
+    EmulatorSite::Destroy();
+}
+
 // A read of more columns than SQLite's result can hold (2,000) fails with
 // SQLite's own words; one of 2,000 columns reads.
 TEST(StrictServerLimits, AResultOfMoreColumnsThanSqliteHoldsFailsClearly) {
