@@ -11,7 +11,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <limits>
 
 namespace py = pybind11;
 using namespace verdanta_tessel_py;
