@@ -21,7 +21,14 @@ namespace verdanta_emulator {
 // is UTF-8 inside the driver either way.
 enum class TextForm { Narrow, WideCharacters, WideBytes };
 
+// Static TLS: the driver manager loads and unloads the driver with dlopen
+// and dlclose, and a dynamic TLS block of an unloaded module is memory that
+// LeakSanitizer's exit check still walks (and crashes on).
+#if defined(__GNUC__)
+inline thread_local TextForm currentTextForm __attribute__((tls_model("initial-exec"))) = TextForm::Narrow;
+#else
 inline thread_local TextForm currentTextForm = TextForm::Narrow;
+#endif
 
 // Makes the narrow entry points that run in its lifetime, on this thread,
 // take and give wide text: the wide entry points are the narrow ones in it.
