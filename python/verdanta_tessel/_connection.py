@@ -152,24 +152,24 @@ class Connection:
         known = ", ".join(repr(node.name) for node in self.nodes) or "none"
         raise UnknownNameError(f"connection {self.name!r} has no node {name!r}; its nodes: {known}")
 
-    def tag(self, spec):
+    def tag(self, given):
         """A tag given as a Tag of this connection or as text "NODE/TAG",
         split at the first '/'."""
-        if isinstance(spec, Tag):
-            self._check_own(spec.connection, spec)
-            return spec
-        if not isinstance(spec, str):
-            raise TypeError(f"a tag is a Tag or a text 'NODE/TAG', not {type(spec).__name__}")
-        node, slash, name = spec.partition("/")
+        if isinstance(given, Tag):
+            self._check_own(given.connection, given)
+            return given
+        if not isinstance(given, str):
+            raise TypeError(f"a tag is a Tag or a text 'NODE/TAG', not {type(given).__name__}")
+        node, slash, name = given.partition("/")
         if not slash or not node or not name:
-            raise ValueError(f"tag {spec!r} needs a node before the first '/' and a tag name after it")
+            raise ValueError(f"tag {given!r} needs a node before the first '/' and a tag name after it")
         return self.node(node).tag(name)
 
-    def tags(self, specs):
+    def tags(self, wanted):
         """Tags given as one tag or a list of them; see tag()."""
-        if isinstance(specs, (str, Tag)):
-            specs = [specs]
-        tags = [self.tag(spec) for spec in specs]
+        if isinstance(wanted, (str, Tag)):
+            wanted = [wanted]
+        tags = [self.tag(given) for given in wanted]
         if not tags:
             raise ValueError("no tags given; the library reads at least one")
         seen = set()

@@ -24,15 +24,15 @@ def test_a_tag_text_is_split_at_the_first_slash(demo):
         demo.tag(f"{UNIT1}/Phase/x")
 
 
-@pytest.mark.parametrize("spec, error, message", [
+@pytest.mark.parametrize("text, error, message", [
     ("Imports:\\Kovane\\Unit9/Temperature", vt.UnknownNameError, "has no node 'Imports:\\\\Kovane\\\\Unit9'; its nodes: "),
     (f"{UNIT1}/Temp", vt.UnknownNameError, "has no tag 'Temp'; its tags: '"),
     ("Temperature", ValueError, "needs a node before the first '/'"),
     (f"{UNIT1}/", ValueError, "needs a node before the first '/'"),
 ])
-def test_unknown_or_malformed_tag_texts_say_what_exists(demo, spec, error, message):
+def test_unknown_or_malformed_tag_texts_say_what_exists(demo, text, error, message):
     with pytest.raises(error, match=re.escape(message)):
-        demo.tag(spec)
+        demo.tag(text)
 
 
 def test_tags_of_another_connection_are_refused(demo):

@@ -7,8 +7,6 @@ import re
 import runpy
 import sys
 
-import pytest
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 
