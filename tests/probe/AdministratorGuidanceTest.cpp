@@ -125,6 +125,9 @@ TEST_F(AdministratorGuidance, AServiceUserReadingARootMadeFolderIsToldWhereTheLo
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the probe as another user";
     }
+    if (!UserCanRunProbe(kOtherUser, kOtherGroup)) {
+        GTEST_SKIP() << "user nobody cannot reach " << TESSEL_PROBE_PATH << " (a folder above it is closed to others)";
+    }
     // The demo's database and ODBC files readable to all; its configuration
     // in a data folder only root may write, as a root-first install leaves it.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_->Path())) {
@@ -166,6 +169,10 @@ class ForeignDataFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (::geteuid() == 0 && !UserCanRunProbe(kOtherUser, kOtherGroup)) {
+            GTEST_SKIP() << "user nobody cannot reach " << TESSEL_PROBE_PATH
+                         << " (a folder above it is closed to others)";
+        }
         // Every folder on the way must let the other user through.
         std::filesystem::permissions(top_.Path(), std::filesystem::perms(0755));
         programData_ = top_.Path() / "programdata";

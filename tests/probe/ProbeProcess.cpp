@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
@@ -125,6 +126,20 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments, const std::string& 
 ProbeRun RunProbeOnTerminal(const std::vector<std::string>& arguments)
 {
     return Spawn(TESSEL_PROBE_PATH, arguments, "", true);
+}
+
+bool UserCanRunProbe(uid_t uid, gid_t gid)
+{
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+        _exit(access(TESSEL_PROBE_PATH, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ProbeRun RunProbeAs(uid_t uid, gid_t gid, const std::vector<std::string>& arguments)

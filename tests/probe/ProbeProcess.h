@@ -28,6 +28,11 @@ ProbeRun RunProbeOnTerminal(const std::vector<std::string>& arguments);
 // supplementary groups) before it starts the probe. Needs root.
 ProbeRun RunProbeAs(uid_t uid, gid_t gid, const std::vector<std::string>& arguments);
 
+// Whether that user and group can reach and run the built probe: a folder
+// above the build tree that is closed to others (a checkout inside a private
+// temporary folder) keeps them out.
+bool UserCanRunProbe(uid_t uid, gid_t gid);
+
 // Runs a shell script of this repository with arguments; returns stdout and
 // fails the test on a non-zero exit.
 std::string RunScript(const std::string& script, const std::vector<std::string>& arguments);
